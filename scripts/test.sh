@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The one command that installs, builds and runs every test on a fresh machine:
+# a Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build
+cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DKOREKTA_SANITIZE=ON \
+    -DKOREKTA_WERROR=ON
+cmake --build "$build"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$build"
+# ctest prints its own summary line last ("100% tests passed, 0 tests failed out of N").
+ctest --output-on-failure --timeout 600

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <cstdint>
+
+namespace korekta::correction {
+
+// Status of one system slot (program watched on this workstation).
+enum class TStKor : std::uint8_t {
+    stpBrak = 0, // no status yet
+    stpOK = 1,   // current, or just replaced
+    stpAKT = 2,  // out of date, to be replaced ("aktualizacja")
+    stpRun = 3,  // the program is running
+    stpNULL = 4, // not determined
+};
+
+// What a status label shows for a status.
+inline QString statusText(TStKor status) {
+    switch (status) {
+    case TStKor::stpOK:
+        return QStringLiteral("OK !");
+    case TStKor::stpAKT:
+        return QStringLiteral("DO AKTUALIZACJI");
+    case TStKor::stpRun:
+        return QStringLiteral("URUCHOMIONY");
+    case TStKor::stpBrak:
+    case TStKor::stpNULL:
+        break;
+    }
+    return QStringLiteral("----");
+}
+
+inline QColor statusColour(TStKor status) {
+    switch (status) {
+    case TStKor::stpOK:
+        return QColor(0x00, 0x80, 0x00);
+    case TStKor::stpAKT:
+        return QColor(0x00, 0x80, 0xFF);
+    case TStKor::stpRun:
+        return QColor(0xFF, 0x00, 0x00);
+    case TStKor::stpBrak:
+    case TStKor::stpNULL:
+        break;
+    }
+    return QColor(0x80, 0x80, 0x80);
+}
+
+} // namespace korekta::correction

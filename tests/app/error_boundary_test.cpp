@@ -1,0 +1,52 @@
+#include "app/error_boundary.h"
+#include "support/recorders.h"
+#include "util/errors.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace korekta;
+using Entry = test::RecordingPresenter::Entry;
+
+TEST(ErrorBoundary, ReportsEachKindOfFailure) {
+    test::RecordingPresenter presenter;
+    app::guarded([] { throw Error(QStringLiteral("Brak rejestru"), 712); });
+    app::guarded([] { throw std::runtime_error("plain failure"); });
+    app::guarded([] { throw 42; });
+    app::guarded([] {});
+    const std::vector<Entry> expected = {
+        {util::MessageKind::ErrorReport, QStringLiteral("Brak rejestru")},
+        {util::MessageKind::ErrorReport, QStringLiteral("plain failure")},
+        {util::MessageKind::ErrorReport, QStringLiteral("Unknown exception")},
+    };
+    EXPECT_EQ(presenter.entries, expected);
+}
+
+TEST(ErrorBoundary, TheLoopHandlesTheNextEventAfterAFailure) {
+    test::RecordingPresenter presenter;
+    int handled = 0;
+    QTimer failing;
+    failing.setSingleShot(true);
+    QObject::connect(&failing, &QTimer::timeout, [&] {
+        app::guarded([&] {
+            ++handled;
+            throw RangeError(QStringLiteral("Tones: Freq > 20000"));
+        });
+    });
+    QTimer next;
+    next.setSingleShot(true);
+    QObject::connect(&next, &QTimer::timeout, [&] {
+        app::guarded([&] {
+            ++handled;
+            QCoreApplication::exit(0);
+        });
+    });
+    failing.start(0);
+    next.start(20);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(handled, 2);
+    ASSERT_EQ(presenter.entries.size(), 1u);
+    EXPECT_EQ(presenter.entries[0].text, QStringLiteral("Tones: Freq > 20000"));
+}

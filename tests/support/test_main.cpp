@@ -1,0 +1,19 @@
+// The main of every test executable: a headless application object with the
+// process's own formats and fonts, as start-up would make them.
+
+#include "app/format_settings.h"
+#include "app/startup.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    korekta::app::applyProcessFormats();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korekta"));
+    korekta::app::registerFallbackFonts();
+    return RUN_ALL_TESTS();
+}
