@@ -2,23 +2,32 @@
 
 #include "platform/code_page.h"
 
-#include <algorithm>
 #include <string>
 
 namespace korekta::util {
 
 namespace cp = platform::codepage;
 
-QByteArray toShortText(const QString& text) {
+QByteArray toAnsi(const QString& text) {
     const std::string bytes = cp::fromUtf16(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-    return QByteArray(bytes.data(), static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), kShortTextMaxLength)));
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString fromAnsi(const QByteArray& bytes) {
+    const std::u16string units =
+        cp::toUtf16(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+QByteArray toShortText(const QString& text) {
+    // No need to convert what is cut off anyway; a character takes at most two
+    // code units (a surrogate pair), so twice the limit is always enough.
+    return toAnsi(text.left(2 * kShortTextMaxLength)).left(kShortTextMaxLength);
 }
 
 QString fromShortText(const QByteArray& shortText) {
-    const std::u16string units =
-        cp::toUtf16(std::string_view(shortText.constData(), static_cast<std::size_t>(shortText.size())));
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+    return fromAnsi(shortText);
 }
 
 QString throughShortText(const QString& text) {

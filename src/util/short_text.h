@@ -10,6 +10,10 @@ namespace korekta::util {
 
 inline constexpr int kShortTextMaxLength = 255;
 
+// The whole text in the ANSI code page and back, without a length limit.
+QByteArray toAnsi(const QString& text);
+QString fromAnsi(const QByteArray& bytes);
+
 // Converts to the code page (unrepresentable characters become '?') and cuts
 // the result after 255 characters.
 QByteArray toShortText(const QString& text);

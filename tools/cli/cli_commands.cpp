@@ -1,0 +1,159 @@
+#include "cli_commands.h"
+
+#include "register/mem_table.h"
+#include "util/errors.h"
+
+#include <QVariantList>
+#include <exception>
+#include <functional>
+#include <map>
+
+namespace korekta::cli {
+namespace {
+
+struct Streams {
+    std::FILE* out;
+    std::FILE* err;
+
+    void line(const QString& text) const { std::fprintf(out, "%s\n", text.toUtf8().constData()); }
+};
+
+struct Command {
+    const char* usage;
+    const char* summary;
+    std::function<int(const QStringList&, const Streams&)> run; // arguments after the command name
+};
+
+// A value as the dump prints it: NULL as \N, and \ TAB CR LF escaped.
+QString dumpValue(const reg::TField& field) {
+    if (field.IsNull()) {
+        return QStringLiteral("\\N");
+    }
+    QString out;
+    for (const QChar c : field.AsString()) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString dumpRow(const reg::TMemTable& table) {
+    QStringList values;
+    for (const reg::TField& f : table.Fields()) {
+        values << dumpValue(f);
+    }
+    return values.join(QLatin1Char('\t'));
+}
+
+int registerDump(const QStringList& args, const Streams& io) {
+    reg::TMemTable table;
+    table.LoadFromFile(args[0], reg::TFDStorageFormat::sfXML);
+    QStringList names;
+    for (const reg::TField& f : table.Fields()) {
+        names << f.FieldName();
+    }
+    io.line(names.join(QLatin1Char('\t')));
+    for (int i = 0; i < table.RecordCount(); ++i) {
+        table.MoveTo(i);
+        io.line(dumpRow(table));
+    }
+    return kOk;
+}
+
+int registerFind(const QStringList& args, const Streams& io) {
+    reg::TMemTable table;
+    table.LoadFromFile(args[0], reg::TFDStorageFormat::sfXML);
+    const QStringList values = args.mid(2);
+    QVariant key;
+    if (values.size() == 1) {
+        key = values[0];
+    } else {
+        QVariantList list;
+        for (const QString& v : values) {
+            list << v;
+        }
+        key = list;
+    }
+    if (!table.Locate(args[1], key, {})) {
+        io.line(QStringLiteral("not found"));
+        return kNotFound;
+    }
+    io.line(QStringLiteral("found %1").arg(table.RecNo()));
+    io.line(dumpRow(table));
+    return kOk;
+}
+
+struct CommandEntry {
+    Command command;
+    qsizetype minArgs;
+    qsizetype maxArgs; // -1: no upper bound
+};
+
+const std::map<QString, CommandEntry>& commands() {
+    static const std::map<QString, CommandEntry> table = {
+        {QStringLiteral("register-dump"),
+         {{"register-dump FILE", "print the register's columns and visible rows", registerDump}, 1, 1}},
+        {QStringLiteral("register-find"),
+         {{"register-find FILE KEYFIELDS VALUE...", "locate a row by key fields (separated by ';') and values",
+           registerFind},
+          3,
+          -1}},
+    };
+    return table;
+}
+
+void printHelp(std::FILE* to) {
+    std::fprintf(to, "usage: korekta-cli COMMAND [ARGUMENTS]\n\ncommands:\n");
+    for (const auto& [name, entry] : commands()) {
+        std::fprintf(to, "  %-40s %s\n", entry.command.usage, entry.command.summary);
+    }
+}
+
+} // namespace
+
+int run(const QStringList& args, std::FILE* out, std::FILE* err) {
+    const Streams io{out, err};
+    if (args.isEmpty()) {
+        printHelp(err);
+        return kUsage;
+    }
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        printHelp(out);
+        return kOk;
+    }
+    const auto it = commands().find(args[0]);
+    if (it == commands().end()) {
+        std::fprintf(err, "korekta-cli: unknown command '%s'; see korekta-cli --help\n", args[0].toUtf8().constData());
+        return kUsage;
+    }
+    const CommandEntry& entry = it->second;
+    const QStringList rest = args.mid(1);
+    if (rest.size() < entry.minArgs || (entry.maxArgs >= 0 && rest.size() > entry.maxArgs)) {
+        std::fprintf(err, "usage: korekta-cli %s\n", entry.command.usage);
+        return kUsage;
+    }
+    try {
+        return entry.command.run(rest, io);
+    } catch (const Error& e) {
+        std::fprintf(err, "%s\n", e.message().toUtf8().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s\n", e.what());
+    }
+    return kFailed;
+}
+
+} // namespace korekta::cli
