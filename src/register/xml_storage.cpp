@@ -241,7 +241,7 @@ const PropSpec kRelationProps[] = {
 };
 const PropSpec kJournalProps[] = {{"SavePoint", PT::LongWord, "0"}};
 const PropSpec kRowProps[] = {
-    {"RowID", PT::LongWord, "4294967295"},
+    {"RowID", PT::LongWord, "-1"},
     {"RowState", PT::Enum, "Unchanged", rowStateNames()},
     {"RowPriorState", PT::Enum, "Detached", rowStateNames()},
 };
@@ -393,6 +393,11 @@ private:
         xmlNode* n = f.lastFinished != nullptr ? f.lastFinished->next : f.element->children;
         while (n != nullptr && n->type == XML_TEXT_NODE) {
             n = n->next;
+        }
+        if (n != nullptr && n->type == XML_ENTITY_REF_NODE) {
+            // Only possible for an entity the document never declared.
+            throw Error(QStringLiteral("Entity [%1] is not declared")
+                            .arg(QString::fromUtf8(reinterpret_cast<const char*>(n->name))));
         }
         return n;
     }
@@ -996,7 +1001,7 @@ private:
                 change.tableIndex = parseInteger(attribute(c, "TabID").value_or(QStringLiteral("-1")));
             }
             change.rowId = parseLongWord(attribute(c, "RowID").value_or(QStringLiteral("0")));
-            change.changeNumber = parseLongWord(attribute(c, "ChangeNumber").value_or(QStringLiteral("4294967295")));
+            change.changeNumber = parseLongWord(attribute(c, "ChangeNumber").value_or(QStringLiteral("-1")));
             j.changes.push_back(change);
             leave();
         }
