@@ -85,12 +85,12 @@ bool isLowSurrogate(char16_t u) {
 } // namespace
 
 std::string fromUtf16(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    std::size_t length = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
         if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
+            out[length++] = static_cast<char>(u);
             continue;
         }
         char c = kDefaultChar;
@@ -99,8 +99,9 @@ std::string fromUtf16(std::u16string_view text) {
         } else if (!encodeHigh(u, c)) {
             c = kDefaultChar;
         }
-        out.push_back(c);
+        out[length++] = c;
     }
+    out.resize(length);
     return out;
 }
 

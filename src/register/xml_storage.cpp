@@ -22,7 +22,10 @@ namespace {
 // read; libxml2's own limits bound entity expansion and text sizes.
 
 constexpr std::size_t kReadBufferSize = 32 * 1024;
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// Blank text between elements is never read, so the parser need not keep it (NOBLANKS);
+// small texts are stored inside their nodes (COMPACT).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 // The external entity a document asked for during the current parse.
 thread_local QString* refusedEntity = nullptr;
@@ -34,10 +37,15 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParse
     return nullptr;
 }
 
+// Messages the parser prints outside its context (encoding trouble) would go
+// to the standard error stream; the context's own error is what gets reported.
+void silentGenericError(void*, const char*, ...) {}
+
 void initialiseParser() {
     static const bool done = [] {
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalEntity);
+        xmlSetGenericErrorFunc(nullptr, silentGenericError);
         return true;
     }();
     (void)done;
@@ -307,6 +315,26 @@ QString attributeText(const xmlAttr* a) {
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(joined));
     xmlFree(joined);
     return text;
+}
+
+// The value of an attribute that is plain ASCII text, as bytes; the ANSI code
+// page keeps ASCII as it is, so such a value needs no conversion at all.
+std::optional<QByteArray> asciiAttribute(const xmlAttr* a) {
+    const xmlNode* c = a->children;
+    if (c == nullptr) {
+        return QByteArray();
+    }
+    if (c->next != nullptr || c->type != XML_TEXT_NODE) {
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const char*>(c->content);
+    const std::size_t length = std::strlen(text);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return std::nullopt;
+        }
+    }
+    return QByteArray(text, qsizetype(length));
 }
 
 // The attribute of exactly this (encoded) name.
@@ -772,6 +800,7 @@ private:
         t.bulkLoading = true;
         const char* rowName = (version_ == 3 || version_ == 4) ? "DatSRow" : "Row";
         prepareColumns(t);
+        t.rows.reserve(t.rows.size() + xmlChildElementCount(list));
         while (xmlNode* n = next()) {
             if (!elementNamed(n, rowName)) {
                 throw dserr::cannotReadObject(QLatin1String(rowName));
@@ -888,7 +917,12 @@ private:
         for (const std::size_t i : attributeColumns_) {
             const TDatSColumn& c = t.columns[i];
             if (const xmlAttr* a = findAttribute(n, c.xmlName.constData())) {
-                values[i] = parseValue(c.dataType, attributeText(a), version_);
+                std::optional<QByteArray> ascii;
+                if (c.dataType == TFDDataType::dtAnsiString && (ascii = asciiAttribute(a))) {
+                    values[i] = std::move(*ascii);
+                } else {
+                    values[i] = parseValue(c.dataType, attributeText(a), version_);
+                }
                 fitText(t, c, values[i]);
             }
         }

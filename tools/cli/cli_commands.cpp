@@ -1,7 +1,9 @@
 #include "cli_commands.h"
 
+#include "app/format_settings.h"
 #include "register/mem_table.h"
 #include "util/errors.h"
+#include "util/probes.h"
 
 #include <QVariantList>
 #include <exception>
@@ -97,6 +99,30 @@ int registerFind(const QStringList& args, const Streams& io) {
     return kOk;
 }
 
+int probe(const QStringList& args, const Streams& io) {
+    const QString& what = args[0];
+    if (what == QLatin1String("running") && args.size() == 2) {
+        io.line(util::IsProcessRunning(args[1]) ? QStringLiteral("true") : QStringLiteral("false"));
+        return kOk;
+    }
+    if (what == QLatin1String("file") && args.size() == 2) {
+        std::int32_t size = 0;
+        QDateTime date;
+        const bool ok = util::GetFileSizeAndDate(args[1], size, date);
+        const app::FormatSettings& f = app::formatSettings();
+        io.line(QStringLiteral("%1 %2 %3")
+                    .arg(QString::number(size),
+                         app::formatDateTime(f.shortDateFormat + QLatin1Char(' ') + f.longTimeFormat, date),
+                         ok ? QStringLiteral("true") : QStringLiteral("false")));
+        return kOk;
+    }
+    if (what == QLatin1String("address") && args.size() == 1) {
+        io.line(util::LocalIPAddress());
+        return kOk;
+    }
+    return -1; // wrong usage
+}
+
 struct CommandEntry {
     Command command;
     qsizetype minArgs;
@@ -112,6 +138,11 @@ const std::map<QString, CommandEntry>& commands() {
            registerFind},
           3,
           -1}},
+        {QStringLiteral("probe"),
+         {{"probe running NAME | probe file PATH | probe address",
+           "is a program running; a file's size, date and result flag; this workstation's address", probe},
+          1,
+          2}},
     };
     return table;
 }
@@ -147,7 +178,12 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err) {
         return kUsage;
     }
     try {
-        return entry.command.run(rest, io);
+        const int status = entry.command.run(rest, io);
+        if (status < 0) {
+            std::fprintf(err, "usage: korekta-cli %s\n", entry.command.usage);
+            return kUsage;
+        }
+        return status;
     } catch (const Error& e) {
         std::fprintf(err, "%s\n", e.message().toUtf8().constData());
     } catch (const std::exception& e) {

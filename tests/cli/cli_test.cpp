@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -49,4 +50,28 @@ TEST(Cli, RegisterCommands) {
     const CliRun help = cli({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("register-find")));
+}
+
+TEST(Cli, ProbeCommands) {
+    const CliRun running = cli({QStringLiteral("probe"), QStringLiteral("running"), QStringLiteral("KOREKTA-CLI")});
+    EXPECT_EQ(running.status, 0);
+    EXPECT_EQ(running.out, QStringLiteral("true\n")); // the command line itself runs
+    EXPECT_EQ(cli({QStringLiteral("probe"), QStringLiteral("running"), QString()}).out, QStringLiteral("false\n"));
+
+    const CliRun missing =
+        cli({QStringLiteral("probe"), QStringLiteral("file"), QStringLiteral("C:\\no\\such\\x.exe")});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.out, QStringLiteral("0 1900-01-01 00:00:00 true\n"));
+
+    const CliRun fixture = cli({QStringLiteral("probe"), QStringLiteral("file"), kFixture});
+    EXPECT_EQ(fixture.status, 0);
+    EXPECT_TRUE(fixture.out.startsWith(QString::number(QFileInfo(kFixture).size()) + QLatin1Char(' ')));
+    EXPECT_TRUE(fixture.out.endsWith(QStringLiteral(" true\n")));
+
+    const CliRun address = cli({QStringLiteral("probe"), QStringLiteral("address")});
+    EXPECT_EQ(address.status, 0);
+    EXPECT_TRUE(address.out.endsWith(QLatin1Char('\n')));
+
+    EXPECT_EQ(cli({QStringLiteral("probe"), QStringLiteral("disk")}).status, 2);
+    EXPECT_EQ(cli({QStringLiteral("probe")}).status, 2);
 }

@@ -1,0 +1,55 @@
+// Loads a register the way the main window does and runs the four lookups of
+// one status refresh (the address, then each program at that address).
+// Prints the best load time of several runs and the time of one refresh.
+
+#include "app/format_settings.h"
+#include "register/mem_table.h"
+#include "util/field_text.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QVariantList>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+int main(int argc, char** argv) {
+    korekta::app::applyProcessFormats();
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: register_bench FILE ADDRESS [LOADS]\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString address = QString::fromLocal8Bit(argv[2]);
+    const int loads = argc > 3 ? std::atoi(argv[3]) : 5;
+    korekta::reg::TMemTable table;
+    qint64 bestLoadNs = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < loads; ++i) {
+        QElapsedTimer t;
+        t.start();
+        table.Close();
+        table.LoadFromFile(path, korekta::reg::TFDStorageFormat::sfXML);
+        table.Open();
+        bestLoadNs = std::min(bestLoadNs, t.nsecsElapsed());
+    }
+    const QString programs[] = {QStringLiteral("RARIROROR ER"), QStringLiteral("DEZURIREV OZ"),
+                                QStringLiteral("ZURUZAVIR UV")};
+    constexpr int kRefreshes = 20;
+    int found = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < kRefreshes; ++r) {
+        if (table.Locate(QStringLiteral("ip"), address, {})) {
+            for (const QString& p : programs) {
+                if (table.Locate(QStringLiteral("sys;ip"), QVariantList{p, address}, {})) {
+                    found += korekta::util::FieldText(table, QStringLiteral("sexe")).isEmpty() ? 0 : 1;
+                }
+            }
+        }
+    }
+    const double refreshMs = double(t.nsecsElapsed()) / kRefreshes / 1e6;
+    std::printf("rows %d\nload_ms %.1f\nrefresh_ms %.3f\nfound %d\n", table.RecordCount(), double(bestLoadNs) / 1e6,
+                refreshMs, found / kRefreshes);
+    return 0;
+}

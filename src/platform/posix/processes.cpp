@@ -1,0 +1,73 @@
+#include "platform/processes.h"
+
+#include "platform/os_error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace korekta::platform {
+namespace {
+
+bool isPid(const char* name) {
+    if (*name == 0) {
+        return false;
+    }
+    for (; *name != 0; ++name) {
+        if (*name < '0' || *name > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file name of /proc/PID/exe, or the process's own name where the link
+// cannot be read (kernel threads, processes of other users).
+std::string executableName(int procFd, const char* pid) {
+    char link[64];
+    std::snprintf(link, sizeof link, "%s/exe", pid);
+    char target[4096];
+    const ssize_t n = ::readlinkat(procFd, link, target, sizeof target - 1);
+    if (n > 0) {
+        std::string path(target, static_cast<std::size_t>(n));
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
+            path.resize(path.size() - kDeleted.size());
+        }
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    std::ifstream comm(std::string("/proc/") + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+} // namespace
+
+void forEachRunningExecutable(const std::function<bool(const std::string&)>& visit) {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        const int error = errno;
+        throw OsError(error, std::strerror(error));
+    }
+    struct Closer {
+        DIR* d;
+        ~Closer() { ::closedir(d); }
+    } closer{proc};
+    while (const dirent* e = ::readdir(proc)) {
+        if (!isPid(e->d_name)) {
+            continue;
+        }
+        const std::string name = executableName(::dirfd(proc), e->d_name);
+        if (!name.empty() && !visit(name)) {
+            return;
+        }
+    }
+}
+
+} // namespace korekta::platform

@@ -1,0 +1,40 @@
+// libFuzzer target: the register reader and the table's view of what it read.
+// Any input must end in a loaded store or a raised error, never in a crash,
+// a hang or a sanitizer report.
+
+#include "app/format_settings.h"
+#include "register/mem_table.h"
+#include "register/xml_storage.h"
+#include "util/errors.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool formats = [] {
+        korekta::app::applyProcessFormats();
+        return true;
+    }();
+    (void)formats;
+    using namespace korekta::reg;
+    TDatSManager store;
+    try {
+        TXMLStorage::LoadFromBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                   QStringLiteral("fuzz.xml"), store);
+    } catch (const korekta::Error&) {
+        return 0;
+    }
+    const int shown = shownTableIndex(store);
+    if (shown < 0) {
+        return 0;
+    }
+    const TDatSTable& t = *store.tables[std::size_t(shown)];
+    for (const TDatSRow& row : t.rows) {
+        if (const RowVersion* v = row.visibleVersion()) {
+            for (std::size_t i = 0; i < t.columns.size() && i < v->size(); ++i) {
+                (void)valueToText(t.columns[i].dataType, (*v)[i]);
+            }
+        }
+    }
+    return 0;
+}
