@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     korekta::app::applyProcessFormats();
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: register_bench FILE ADDRESS [LOADS]\n");
+        std::fprintf(stderr, "usage: register_bench FILE ADDRESS [LOADS [REFRESHES]]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     const QString programs[] = {QStringLiteral("RARIROROR ER"), QStringLiteral("DEZURIREV OZ"),
                                 QStringLiteral("ZURUZAVIR UV")};
-    constexpr int kRefreshes = 20;
+    const int kRefreshes = argc > 4 ? std::max(0, std::atoi(argv[4])) : 20;
     int found = 0;
     QElapsedTimer t;
     t.start();
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double refreshMs = double(t.nsecsElapsed()) / kRefreshes / 1e6;
+    const double refreshMs = kRefreshes > 0 ? double(t.nsecsElapsed()) / kRefreshes / 1e6 : 0.0;
     std::printf("rows %d\nload_ms %.1f\nrefresh_ms %.3f\nfound %d\n", table.RecordCount(), double(bestLoadNs) / 1e6,
-                refreshMs, found / kRefreshes);
+                refreshMs, kRefreshes > 0 ? found / kRefreshes : 0);
     return 0;
 }

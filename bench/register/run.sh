@@ -33,5 +33,5 @@ peak_kb() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1; }
 
 echo "file: $rows rows, $(( $(stat -c %s "$file") / 1024 )) KiB"
 echo "xmllint --noout:  best $(best_ms xmllint --noout "$file") ms, peak $(peak_kb xmllint --noout "$file") KiB"
-echo "register load:    best $(best_ms "$build/bench/register_bench" "$file" "$address" 1) ms (whole process), peak $(peak_kb "$build/bench/register_bench" "$file" "$address" 1) KiB"
+echo "register load:    best $(best_ms "$build/bench/register_bench" "$file" "$address" 1 0) ms, peak $(peak_kb "$build/bench/register_bench" "$file" "$address" 1 0) KiB (whole process, one load)"
 "$build/bench/register_bench" "$file" "$address" 5 | sed 's/^/  in-process: /'

@@ -103,12 +103,29 @@ struct MemorySource {
     static int close(void*) { return 0; }
 };
 
+// Every CDATA section becomes a node of its own. The parser's default joins a
+// section to a CDATA node just before it, which would merge two sections of
+// one blob element, where the last one alone counts.
+void separateCdataBlock(void* context, const xmlChar* value, int length) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    if (ctxt->node == nullptr) {
+        return;
+    }
+    xmlNodePtr section = xmlNewCDataBlock(ctxt->myDoc, value, length);
+    if (section == nullptr || xmlAddChild(ctxt->node, section) == nullptr) {
+        xmlFreeNode(section);
+        ctxt->wellFormed = 0;
+        xmlStopParser(ctxt);
+    }
+}
+
 DocPtr parse(xmlInputReadCallback read, void* context, const QString& sourceName) {
     initialiseParser();
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) {
+    if (!ctxt || ctxt->sax == nullptr) {
         throw Error(QStringLiteral("Out of memory while reading %1").arg(sourceName));
     }
+    ctxt->sax->cdataBlock = separateCdataBlock;
     QString refused;
     refusedEntity = &refused;
     DocPtr doc(xmlCtxtReadIO(ctxt.get(), read, nullptr, context, nullptr, nullptr, kParseOptions));

@@ -200,6 +200,7 @@ TEST(DatasetXml, Blobs) {
         {QStringLiteral("<b><![CDATA[]]></b>"), QByteArray(), Value{}},
         {QStringLiteral("<b>\n <![CDATA[0aFf]]>\n</b>"), QByteArray("\x0a\xff", 2), Value{}},
         {QStringLiteral("<b><![CDATA[00]]> <![CDATA[414]]></b>"), QByteArray("A"), Value{}}, // last wins, odd dropped
+        {QStringLiteral("<b><![CDATA[00]]><![CDATA[42]]></b>"), QByteArray("B"), Value{}},
         {QStringLiteral("<m><![CDATA[41004201]]></m>"), Value{}, QString(QStringLiteral("A") + QChar(0x0142))},
         {QStringLiteral("<b><![CDATA[41]]></b><m><![CDATA[4100]]></m>"), QByteArray("A"), QStringLiteral("A")},
         // Out of column order: the memo is not looked for before the blob.
