@@ -2,7 +2,9 @@
 
 // Files and folders. Every path here is native (see path_mapping.h).
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +40,20 @@ bool setCurrentFolder(const std::string& path);
 
 // The size of a file opened for exclusive use, or -1 when it cannot be had.
 std::int64_t sizeByExclusiveOpen(const std::string& path);
+
+// A new file written from its start.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual bool write(const char* data, std::size_t length) = 0;
+    // Closes the file; false when the last writes could not be completed.
+    virtual bool close() = 0;
+    // Creates the file, failing (with the system's error number) when it exists.
+    static std::unique_ptr<OutputFile> createNew(const std::string& path, int& error);
+};
+
+// The size of a file, or nothing when it cannot be read.
+std::optional<std::uint64_t> fileSize(const std::string& path);
 
 // The folder for temporary files: TEMP, else TMPDIR, else /tmp.
 std::string temporaryFolder();

@@ -200,6 +200,48 @@ std::int64_t sizeByExclusiveOpen(const std::string& path) {
     return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
 
+namespace {
+
+class PosixOutputFile final : public OutputFile {
+public:
+    explicit PosixOutputFile(int fd) : fd_(fd) {}
+    ~PosixOutputFile() override { close(); }
+    PosixOutputFile(const PosixOutputFile&) = delete;
+    PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+    bool write(const char* data, std::size_t length) override { return fd_ >= 0 && writeAll(fd_, data, length); }
+    bool close() override {
+        if (fd_ < 0) {
+            return true;
+        }
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::unique_ptr<OutputFile> OutputFile::createNew(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd);
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::string temporaryFolder() {
     for (const char* name : {"TEMP", "TMPDIR"}) {
         if (const char* value = std::getenv(name); value != nullptr && *value != 0) {
