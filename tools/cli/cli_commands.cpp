@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 
 #include "app/format_settings.h"
+#include "ftp/ftp_client.h"
 #include "register/mem_table.h"
 #include "util/errors.h"
 #include "util/probes.h"
@@ -123,6 +124,86 @@ int probe(const QStringList& args, const Streams& io) {
     return -1; // wrong usage
 }
 
+// ftp --host HOST [--port N] --user USER [--password PASS] [--progress] COMMAND ARGS
+int ftpCommand(const QStringList& args, const Streams& io) {
+    ftp::FtpClient client;
+    client.Password = qEnvironmentVariable("KOREKTA_FTP_PASSWORD");
+    bool progress = false;
+    qsizetype i = 0;
+    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--progress")) {
+            progress = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            return -1;
+        }
+        const QString& value = args[++i];
+        if (option == QLatin1String("--host")) {
+            client.Host = value;
+        } else if (option == QLatin1String("--port")) {
+            bool ok = false;
+            const uint port = value.toUInt(&ok);
+            if (!ok || port == 0 || port > 65535) {
+                return -1;
+            }
+            client.Port = static_cast<std::uint16_t>(port);
+        } else if (option == QLatin1String("--user")) {
+            client.Username = value;
+        } else if (option == QLatin1String("--password")) {
+            client.Password = value;
+        } else {
+            return -1;
+        }
+    }
+    const QStringList rest = args.mid(i);
+    if (rest.isEmpty()) {
+        return -1;
+    }
+    const QString& command = rest[0];
+    static const std::map<QString, qsizetype> arity = {{QStringLiteral("get"), 2},  {QStringLiteral("put"), 2},
+                                                       {QStringLiteral("size"), 1}, {QStringLiteral("mkdir"), 1},
+                                                       {QStringLiteral("cwd"), 1},  {QStringLiteral("ls"), 1}};
+    const auto it = arity.find(command);
+    if (it == arity.end() || rest.size() != it->second + 1) {
+        return -1;
+    }
+    if (progress) {
+        const auto modeName = [](ftp::TWorkMode m) { return m == ftp::TWorkMode::wmRead ? "read" : "write"; };
+        client.OnWorkBegin = [&io, modeName](ftp::TWorkMode m, std::int64_t total) {
+            std::fprintf(io.err, "begin %s %lld\n", modeName(m), static_cast<long long>(total));
+        };
+        client.OnWork = [&io, modeName](ftp::TWorkMode m, std::int64_t count) {
+            std::fprintf(io.err, "work %s %lld\n", modeName(m), static_cast<long long>(count));
+        };
+        client.OnWorkEnd = [&io, modeName](ftp::TWorkMode m) { std::fprintf(io.err, "end %s\n", modeName(m)); };
+    }
+    client.Connect();
+    struct Leave {
+        ftp::FtpClient& c;
+        ~Leave() { c.Disconnect(); }
+    } leave{client};
+    if (command == QLatin1String("get")) {
+        client.Get(rest[1], rest[2], false, false);
+    } else if (command == QLatin1String("put")) {
+        client.Put(rest[1], rest[2], false, -1);
+    } else if (command == QLatin1String("size")) {
+        io.line(QString::number(client.Size(rest[1])));
+    } else if (command == QLatin1String("mkdir")) {
+        client.MakeDir(rest[1]);
+    } else if (command == QLatin1String("cwd")) {
+        client.ChangeDir(rest[1]);
+    } else {
+        client.ChangeDir(rest[1]);
+        client.List();
+        for (const ftp::FtpListItem& item : client.DirectoryListing()) {
+            io.line(item.FileName);
+        }
+    }
+    return kOk;
+}
+
 struct CommandEntry {
     Command command;
     qsizetype minArgs;
@@ -143,6 +224,12 @@ const std::map<QString, CommandEntry>& commands() {
            "is a program running; a file's size, date and result flag; this workstation's address", probe},
           1,
           2}},
+        {QStringLiteral("ftp"),
+         {{"ftp --host HOST [--port N] --user USER [--password PASS] [--progress] "
+           "get REMOTE LOCAL | put LOCAL REMOTE | size REMOTE | mkdir DIR | cwd DIR | ls DIR",
+           "one FTP session (password also from KOREKTA_FTP_PASSWORD)", ftpCommand},
+          2,
+          -1}},
     };
     return table;
 }
@@ -150,7 +237,7 @@ const std::map<QString, CommandEntry>& commands() {
 void printHelp(std::FILE* to) {
     std::fprintf(to, "usage: korekta-cli COMMAND [ARGUMENTS]\n\ncommands:\n");
     for (const auto& [name, entry] : commands()) {
-        std::fprintf(to, "  %-40s %s\n", entry.command.usage, entry.command.summary);
+        std::fprintf(to, "  %s\n      %s\n", entry.command.usage, entry.command.summary);
     }
 }
 
