@@ -319,7 +319,11 @@ void FtpClient::login() {
         if (inClass(sendCommand(QStringLiteral("OPTS UTF8 ON")), 200)) {
             utf8_ = true;
         } else {
-            utf8_ = sendCommand(QStringLiteral("OPTS UTF-8 NLST")) == 200;
+            sendCommand(QStringLiteral("OPTS UTF-8 NLST"));
+            // A server that lists UTF8 takes UTF-8 names (RFC 2640) even when it
+            // refuses both OPTS forms; 8-bit text would turn every letter past
+            // U+00FF into "?" and name another file.
+            utf8_ = true;
         }
     }
     sendCommand(QStringLiteral("TYPE I"), {200});

@@ -1,0 +1,41 @@
+#pragma once
+
+// Real FTP servers for the tests, on 127.0.0.1 with a free port, a user and
+// password and a temporary root, stopped when the object goes.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <memory>
+
+namespace korekta::test {
+
+class RealFtpServer {
+public:
+    virtual ~RealFtpServer() = default;
+    virtual QString name() const = 0;
+    // False when the server could not be started here; `why` says why.
+    bool started() const { return port_ != 0; }
+    const QString& why() const { return why_; }
+    std::uint16_t port() const { return port_; }
+    QString user() const { return QStringLiteral("korektaftp"); }
+    QString password() const { return QStringLiteral("Haslo-123"); }
+    // The served folder on disk.
+    QString root() const { return root_.path(); }
+    // Whether the server offers MLSD.
+    virtual bool offersMlsd() const = 0;
+
+protected:
+    QTemporaryDir root_;
+    std::uint16_t port_ = 0;
+    QString why_;
+    QProcess process_;
+};
+
+// Debian's python3-pyftpdlib, run with /usr/bin/python3.
+std::unique_ptr<RealFtpServer> startPyFtpd();
+// vsftpd, which needs root to add its local user; LIST only, no MLSD.
+std::unique_ptr<RealFtpServer> startVsftpd();
+
+} // namespace korekta::test

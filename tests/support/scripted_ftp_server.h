@@ -1,0 +1,66 @@
+#pragma once
+
+// A scripted FTP server for protocol corner cases: it plays a list of
+// replies (and data) per connection and records every line the client sent.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korekta::test {
+
+struct FtpTurn {
+    // What the server does after reading one command line (the first turn of
+    // a connection, the greeting, reads nothing).
+    std::string reply; // sent as it stands; "\r\n" is added when missing
+    // PASV: opens a listener and answers "227 Entering Passive Mode (HOST,p1,p2)"
+    // with `pasvHost` and the listener's real port, then accepts the client.
+    bool pasv = false;
+    std::string pasvHost = "127,0,0,1";
+    enum class Data { None, Send, Receive } data = Data::None;
+    std::string dataBytes; // for Send
+    std::string afterData; // reply sent once the data connection is closed
+    bool close = false;    // close the control connection after the reply
+    bool reset = false;    // reset it instead (no reply)
+    bool stall = false;    // send the reply, then nothing until the client gives up
+};
+
+using FtpScript = std::vector<FtpTurn>;
+
+class ScriptedFtpServer {
+public:
+    // One script per expected connection, in order.
+    explicit ScriptedFtpServer(std::vector<FtpScript> connections);
+    ~ScriptedFtpServer();
+    ScriptedFtpServer(const ScriptedFtpServer&) = delete;
+    ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Lines the client sent on each connection, without CR LF.
+    std::vector<std::vector<std::string>> received() const;
+    // Bytes the client sent on data connections.
+    std::string receivedData() const;
+    // Waits until the server has finished all connections (up to a few seconds).
+    void finish();
+
+private:
+    void run();
+    void serve(int control, const FtpScript& script, std::size_t index);
+
+    std::vector<FtpScript> connections_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::vector<std::string>> received_;
+    std::string receivedData_;
+    bool stop_ = false;
+};
+
+// The replies of a plain login: greeting, HOST, USER, PASS, FEAT with the
+// given feature lines, TYPE I, SYST, TYPE I.
+FtpScript loginScript(const std::vector<std::string>& features = {"SIZE"});
+
+} // namespace korekta::test
