@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libgl-dev
     libxml2-dev zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    python3 python3-pyftpdlib vsftpd
+    python3 python3-pyftpdlib vsftpd curl libxml2-utils clang libclang-rt-14-dev
     xvfb xdotool imagemagick x11-utils
     fonts-wine fontconfig
     clang-format

@@ -396,7 +396,8 @@ std::unique_ptr<platform::TcpSocket> FtpClient::openDataConnection(const QString
     // Always the control connection's peer: a server must not steer our data
     // connection to another host.
     int error = 0;
-    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, IdleTimeoutMs, error);
+    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, IdleTimeoutMs, error,
+                                             platform::TcpSocket::Traffic::Bulk);
     if (!data) {
         throw FtpSocketError(error);
     }
@@ -506,7 +507,8 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
     sendCommand(QStringLiteral("PASV"), {227});
     const std::uint16_t port = pasvPort(lastReply_.Text.value(0));
     writeCommand(command); // the reply is read once the data connection is open
-    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, IdleTimeoutMs, error);
+    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, IdleTimeoutMs, error,
+                                             platform::TcpSocket::Traffic::Bulk);
     if (!data) {
         throw FtpSocketError(error);
     }

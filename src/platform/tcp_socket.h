@@ -53,8 +53,13 @@ public:
     virtual Ipv4 peerAddress() const = 0;
     virtual void close() = 0;
 
+    // What a connection carries: short command lines go out at once (no
+    // Nagle delay); bulk data lets the stack fill whole segments.
+    enum class Traffic { Interactive, Bulk };
+
     // Connects, waiting up to `timeoutMs` (negative: no limit).
-    static std::unique_ptr<TcpSocket> connect(Ipv4 address, std::uint16_t port, int timeoutMs, int& error);
+    static std::unique_ptr<TcpSocket> connect(Ipv4 address, std::uint16_t port, int timeoutMs, int& error,
+                                              Traffic traffic = Traffic::Interactive);
 };
 
 } // namespace korekta::platform

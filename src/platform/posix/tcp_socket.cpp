@@ -1,9 +1,8 @@
 #include "platform/tcp_socket.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -200,14 +199,17 @@ std::string ipv4Text(Ipv4 address) {
            std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
 }
 
-std::unique_ptr<TcpSocket> TcpSocket::connect(Ipv4 address, std::uint16_t port, int timeoutMs, int& error) {
+std::unique_ptr<TcpSocket> TcpSocket::connect(Ipv4 address, std::uint16_t port, int timeoutMs, int& error,
+                                              Traffic traffic) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = toWinsock(errno);
         return nullptr;
     }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (traffic == Traffic::Interactive) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
