@@ -519,9 +519,13 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
             FtpClient* c;
             ~EndWork() { c->endWork(TWorkMode::wmWrite); }
         } endWork{this};
-        std::unique_ptr<char[]> buffer(new char[kPieceSize]);
-        for (;;) {
-            const long n = file->read(buffer.get(), std::size_t(kPieceSize));
+        // The file is read in larger blocks (fewer system calls); the socket
+        // still gets pieces of at most 32768 bytes, each one counted.
+        constexpr std::size_t kReadBlock = 8 * std::size_t(kPieceSize);
+        std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+        bool gone = false;
+        while (!gone) {
+            const long n = file->read(buffer.get(), kReadBlock);
             if (n == 0) {
                 break;
             }
@@ -530,13 +534,17 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
                     QStringLiteral("Cannot read file \"%1\". %2")
                         .arg(localPath, QString::fromLocal8Bit(platform::systemErrorText(file->lastError()).c_str())));
             }
-            if (!data->writeAll(buffer.get(), std::size_t(n), IdleTimeoutMs, error)) {
-                if (error == sockerr::kNotSocket) {
-                    break; // the data socket is already gone
+            for (long at = 0; at < n && !gone; at += kPieceSize) {
+                const long piece = std::min<long>(kPieceSize, n - at);
+                if (!data->writeAll(buffer.get() + at, std::size_t(piece), IdleTimeoutMs, error)) {
+                    if (error != sockerr::kNotSocket) {
+                        throw FtpSocketError(error);
+                    }
+                    gone = true; // the data socket is already gone
+                    break;
                 }
-                throw FtpSocketError(error);
+                doWork(TWorkMode::wmWrite, piece);
             }
-            doWork(TWorkMode::wmWrite, n);
         }
     }
     data->close();
