@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
+#include "app/builtin_account.h"
 #include "app/format_settings.h"
 #include "app/window_registry.h"
 #include "correction/main_window.h"
+#include "ftp/transfer_window.h"
 #include "util/qt_presenter.h"
 
 #include <QApplication>
@@ -11,8 +13,9 @@
 
 namespace korekta::app {
 
-template <class W> W* ProgramWindows::create(const char* instanceName) {
-    auto window = std::make_unique<W>();
+template <class W, class... Args>
+W* ProgramWindows::create(const char* instanceName, Args&&... args) {
+    auto window = std::make_unique<W>(std::forward<Args>(args)...);
     W* raw = window.get();
     const QString name = QString::fromLatin1(instanceName);
     raw->setObjectName(name);
@@ -28,6 +31,8 @@ ProgramWindows::ProgramWindows() {
     // The fixed order: Form64, UpgFrbx, UnvFUpgr, UpgFFtpL, UnvFMZip, UnvFCFtp,
     // as far as they exist; the main window always first.
     mainWindow_ = create<correction::TForm64>("Form64");
+    const ftp::StoredAccount account = builtInAccount();
+    create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
 }
 
 ProgramWindows::~ProgramWindows() {

@@ -27,7 +27,8 @@ public:
     correction::TForm64& mainWindow() const { return *mainWindow_; }
 
 private:
-    template <class W> W* create(const char* instanceName);
+    template <class W, class... Args>
+    W* create(const char* instanceName, Args&&... args);
 
     std::vector<std::unique_ptr<QWidget>> owned_;
     correction::TForm64* mainWindow_ = nullptr;

@@ -1,5 +1,6 @@
 #include "support/recorders.h"
 
+#include "util/probes.h"
 #include "util/tones.h"
 
 namespace korekta::test {
@@ -13,5 +14,8 @@ RecordingToneDevice::RecordingToneDevice() : previous_(util::installToneDevice(t
 RecordingToneDevice::~RecordingToneDevice() {
     util::installToneDevice(previous_);
 }
+
+InstantTicks::InstantTicks(std::uint32_t start) : now_(start), previous_(util::installTickSource(this)) {}
+InstantTicks::~InstantTicks() { util::installTickSource(previous_); }
 
 } // namespace korekta::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ticks.h"
 #include "platform/tone_device.h"
 #include "util/presenter.h"
 
@@ -54,6 +55,32 @@ public:
 
 private:
     platform::ToneDevice* previous_;
+};
+
+// A tick counter whose sleeps take no time: waits end at once, in the
+// counter's own terms. Installed for the lifetime of the object.
+class InstantTicks final : public platform::TickSource {
+public:
+    explicit InstantTicks(std::uint32_t start = 1000);
+    ~InstantTicks() override;
+    InstantTicks(const InstantTicks&) = delete;
+    InstantTicks& operator=(const InstantTicks&) = delete;
+
+    std::uint32_t now() override {
+        ++reads;
+        return now_;
+    }
+    void sleep(std::uint32_t ms) override {
+        now_ += ms; // wraps at 2^32 like the real counter
+        slept += ms;
+    }
+
+    std::uint32_t now_;
+    std::uint64_t slept = 0;
+    int reads = 0;
+
+private:
+    platform::TickSource* previous_;
 };
 
 } // namespace korekta::test

@@ -1,5 +1,6 @@
 #include "app/format_settings.h"
 #include "platform/path_mapping.h"
+#include "support/recorders.h"
 #include "util/probes.h"
 
 #include <QDir>
@@ -87,21 +88,6 @@ private:
     bool had_;
 };
 
-class FakeTicks final : public platform::TickSource {
-public:
-    explicit FakeTicks(std::uint32_t start) : now_(start) {}
-    std::uint32_t now() override {
-        ++reads;
-        return now_;
-    }
-    void sleep(std::uint32_t ms) override {
-        now_ += ms; // wraps at 2^32
-        slept += ms;
-    }
-    std::uint32_t now_;
-    std::uint64_t slept = 0;
-    int reads = 0;
-};
 
 } // namespace
 
@@ -212,8 +198,7 @@ TEST(Probes, CopyFileOver) {
 }
 
 TEST(Probes, WaitMsSurvivesTheTickCounterWrap) {
-    FakeTicks fake(0xFFFFFF00u); // wraps 256 ms into the wait
-    platform::TickSource* previous = installTickSource(&fake);
+    test::InstantTicks fake(0xFFFFFF00u); // wraps 256 ms into the wait
     WaitMs(500);
     EXPECT_GE(fake.slept, 500u);
     EXPECT_LT(fake.slept, 520u);
@@ -222,7 +207,6 @@ TEST(Probes, WaitMsSurvivesTheTickCounterWrap) {
     WaitMs(0);
     WaitMs(-5);
     EXPECT_EQ(fake.reads, reads);
-    installTickSource(previous);
 }
 
 TEST(Probes, WaitMsOnTheRealCounter) {
