@@ -13,8 +13,7 @@
 
 namespace korekta::app {
 
-template <class W, class... Args>
-W* ProgramWindows::create(const char* instanceName, Args&&... args) {
+template <class W, class... Args> W* ProgramWindows::create(const char* instanceName, Args&&... args) {
     auto window = std::make_unique<W>(std::forward<Args>(args)...);
     W* raw = window.get();
     const QString name = QString::fromLatin1(instanceName);
@@ -32,7 +31,8 @@ ProgramWindows::ProgramWindows() {
     // as far as they exist; the main window always first.
     mainWindow_ = create<correction::TForm64>("Form64");
     const ftp::StoredAccount account = builtInAccount();
-    create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
+    auto* transfer = create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
+    mainWindow_->setTransferService(transfer, account);
 }
 
 ProgramWindows::~ProgramWindows() {

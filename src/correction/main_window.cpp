@@ -1,9 +1,16 @@
 #include "correction/main_window.h"
 
 #include "app/error_boundary.h"
+#include "correction/correction_run.h"
 #include "correction/download_picture.h"
+#include "ftp/transfer_window.h"
+#include "platform/files.h"
 #include "util/dialogs.h"
+#include "util/errors.h"
+#include "util/probes.h"
+#include "util/text_helpers.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +24,46 @@ namespace {
 const QColor kBackground(0xF5, 0xF8, 0xFA);
 const QColor kPanelColour(0xCE, 0xE0, 0xF2);
 const QColor kTextColour(0x4D, 0x6F, 0x95);
+const QString kRemoteFolder = QStringLiteral("//Upgrade/Velmar/");
+const QString kRegisterFile = QStringLiteral("CONC.xml");
+
+const std::array<QString, kSlots> kRunningMessages = {
+    QStringLiteral("Należy wcześniej wyjść z programu ZIDOROZOD !"),
+    QStringLiteral("Należy wcześniej wyjść z programu VADUDO ZOVA. !"),
+    QStringLiteral("Należy wcześniej wyjść z programu RIVOZODUVUD !"),
+};
+
+// The temporary folder, ending with "".
+QString temporaryFolder() {
+    return util::WithTrailingBackslash(QString::fromStdString(platform::temporaryFolder()));
+}
+
+// Marks the window busy for the length of its own transfer.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+QColor statusColour(TStKor status) {
+    switch (status) {
+    case TStKor::stpOK:
+        return QColor(0x00, 0x80, 0x00);
+    case TStKor::stpAKT:
+        return QColor(0x00, 0x80, 0xFF);
+    case TStKor::stpRun:
+        return QColor(0xFF, 0x00, 0x00);
+    case TStKor::stpBrak:
+    case TStKor::stpNULL:
+        break;
+    }
+    return QColor(0x80, 0x80, 0x80);
+}
 
 QFont tahoma(int pixelHeight, bool bold = false) {
     QFont font(QStringLiteral("Tahoma"));
@@ -143,27 +190,171 @@ void TForm64::SetSystemStatus(std::uint8_t slot, TStKor status) {
     *field = status;
 }
 
+void TForm64::setTransferService(ftp::TUnvFCFtp* service, const ftp::StoredAccount& account) {
+    transfer_ = service;
+    account_ = account;
+}
+
+Workstation TForm64::workstation() const {
+    return {isConIP, {isProd, isMang, isRejs}, {ProdFLL, MangFLL, RejsFLL}};
+}
+
+void TForm64::setWorkstation(const Workstation& ws) {
+    isConIP = ws.isConIP;
+    isProd = ws.present[0];
+    isMang = ws.present[1];
+    isRejs = ws.present[2];
+    ProdFLL = ws.paths[0];
+    MangFLL = ws.paths[1];
+    RejsFLL = ws.paths[2];
+}
+
+TStKor TForm64::statusOf(int slot) const {
+    const TStKor statuses[] = {ProdAStt, MangAStt, RejsAStt};
+    return statuses[slot];
+}
+
+QString TForm64::pathOf(int slot) const {
+    const QString paths[] = {ProdFLL, MangFLL, RejsFLL};
+    return paths[slot];
+}
+
+std::int64_t TForm64::download(const QString& remote, const QString& local) {
+    if (transfer_ == nullptr) {
+        throw Error(QStringLiteral("No FTP transfer service"));
+    }
+    transfer_->Init_Ftp(account_.host, account_.user, account_.password, false);
+    transfer_->PlikFromFtp(remote, local, false);
+    return transfer_->LastRemoteSize;
+}
+
+void TForm64::FormShow() {
+    {
+        BusyScope busy(busy_);
+        startPressedDuringDownload_ = false;
+        LoadRegister();
+    }
+    RefreshStatus();
+    // START pressed during the download ends the refresh cycle all the same.
+    if (!startPressedDuringDownload_) {
+        Tmr->start();
+    }
+}
+
+void TForm64::FormClose() {
+    Tmr->stop();
+    MTab_.Close();
+}
+
+void TForm64::LoadRegister() {
+    const QString local = util::WithTrailingBackslash(temporaryFolder()) + kRegisterFile;
+    const std::string native = util::nativePath(local);
+    if (platform::fileExists(native)) {
+        platform::deleteFile(native);
+    }
+    download(kRemoteFolder + kRegisterFile, local);
+    MTab_.Close();
+    MTab_.LoadFromFile(local, reg::TFDStorageFormat::sfXML);
+    MTab_.Open();
+}
+
+void TForm64::RefreshStatus() {
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        SetSystemStatus(slot, TStKor::stpNULL);
+    }
+    LookupWorkstation(util::LocalIPAddress());
+    CheckExecutables();
+}
+
+void TForm64::LookupWorkstation(const QString& address) {
+    Workstation ws = workstation();
+    correction::LookupWorkstation(MTab_, address, ws);
+    setWorkstation(ws);
+}
+
+bool TForm64::FindSystemExe(const QString& registerName, const QString& address, QString& path) {
+    return correction::FindSystemExe(MTab_, registerName, address, path);
+}
+
+void TForm64::CheckExecutables() {
+    const bool present[] = {isProd, isMang, isRejs};
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        if (present[slot]) {
+            SetSystemStatus(slot, ExecutableStatus(pathOf(slot)));
+        }
+    }
+}
+
 void TForm64::Label1Click() {
     util::ShowInfo(ProdFLL + QStringLiteral("\r\n") + MangFLL + QStringLiteral("\r\n") + RejsFLL);
 }
 
 void TForm64::SBt_ZamClick() {
-    close();
+    if (!busy_) {
+        close();
+    }
 }
 
 void TForm64::SBt_StartClick() {
-    // The correction run arrives with the refresh cycle.
+    Tmr->stop();
+    if (busy_) {
+        // Clicks that reach the window during its own transfer are ignored;
+        // pressed during the register download, START still ends the refresh cycle.
+        startPressedDuringDownload_ = true;
+        return;
+    }
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (util::ShowMessageIf(statusOf(slot) == TStKor::stpRun, kRunningMessages[slot], util::kNoSignal,
+                                util::TMsgDlgType::mtInformation)) {
+            return;
+        }
+    }
+    const QString temp = temporaryFolder();
+    QStringList failed;
+    {
+        BusyScope busy(busy_);
+        for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+            if (statusOf(slot) != TStKor::stpAKT) {
+                continue;
+            }
+            const QString executable = pathOf(slot);
+            if (executable.isEmpty()) {
+                // No path: there is nothing to replace, and nothing in the
+                // current folder may be touched instead.
+                failed << programNames()[slot];
+                continue;
+            }
+            util::WaitMs(500);
+            const QString name = fileNamePart(executable);
+            const QString tempCopy = util::WithTrailingBackslash(temp) + name;
+            const std::string tempNative = util::nativePath(tempCopy);
+            if (platform::fileExists(tempNative)) {
+                platform::deleteFile(tempNative);
+            }
+            const std::int64_t serverSize = download(kRemoteFolder + name, tempCopy);
+            if (InstallSlot(executable, tempCopy, serverSize)) {
+                SetSystemStatus(slot, TStKor::stpOK);
+            } else {
+                failed << programNames()[slot];
+            }
+        }
+    }
+    util::ShowInfo(failed.isEmpty()
+                       ? QStringLiteral("Wykonano korektę Serwera Aktualizacji !")
+                       : QStringLiteral("Korekta niepełna ! Nie zaktualizowano: ") + failed.join(QStringLiteral(", ")));
 }
 
 void TForm64::TmrTimer() {
-    // The periodic refresh arrives with the connection register.
+    RefreshStatus();
 }
 
 bool TForm64::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         Label1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        app::guarded([this] { Label1Click(); });
+        if (!busy_) {
+            app::guarded([this] { Label1Click(); });
+        }
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -175,6 +366,22 @@ void TForm64::showEvent(QShowEvent* event) {
         placed_ = true;
         centreOnDesktop();
     }
+    if (!event->spontaneous() && transfer_ != nullptr) {
+        // Once the window is on screen: the download shows its own window.
+        // (A window built without a transfer service, as in layout tests,
+        // has no cycle to start.)
+        QMetaObject::invokeMethod(
+            this, [this] { app::guarded([this] { FormShow(); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm64::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore(); // not while the window's own transfer runs
+        return;
+    }
+    app::guarded([this] { FormClose(); });
+    event->accept();
 }
 
 void TForm64::centreOnDesktop() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "correction/refresh.h"
 #include "correction/status.h"
+#include "ftp/account.h"
+#include "register/mem_table.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,6 +12,10 @@
 class QLabel;
 class QTimer;
 class QToolButton;
+
+namespace korekta::ftp {
+class TUnvFCFtp;
+}
 
 namespace korekta::correction {
 
@@ -29,6 +36,21 @@ public:
     // Shows `status` in the slot's label and stores it in the slot's field;
     // a slot other than 0, 1 and 2 changes nothing.
     void SetSystemStatus(std::uint8_t slot, TStKor status);
+
+    // The transfer service and the account (stored form) the window uses.
+    void setTransferService(ftp::TUnvFCFtp* service, const ftp::StoredAccount& account);
+
+    // Refresh cycle.
+    void FormShow();
+    void FormClose();
+    void LoadRegister();
+    void RefreshStatus();
+    void LookupWorkstation(const QString& address);
+    bool FindSystemExe(const QString& registerName, const QString& address, QString& path);
+    void CheckExecutables();
+
+    // True while the window's own transfer runs (register download, correction run).
+    bool transferRunning() const { return busy_; }
 
     // Click on the title: the three executable paths in an information box.
     void Label1Click();
@@ -67,15 +89,27 @@ public:
     QToolButton* SBt_Start = nullptr;
     QToolButton* SBt_Zam = nullptr;
     QTimer* Tmr = nullptr;
+    reg::TMemTable MTab_{QStringLiteral("MTab_")}; // the connection register
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void centreOnDesktop();
+    Workstation workstation() const;
+    void setWorkstation(const Workstation& ws);
+    TStKor statusOf(int slot) const;
+    QString pathOf(int slot) const;
+    // Downloads `remote` into `local` through the transfer service.
+    std::int64_t download(const QString& remote, const QString& local);
 
+    ftp::TUnvFCFtp* transfer_ = nullptr;
+    ftp::StoredAccount account_;
     bool placed_ = false;
+    bool busy_ = false;
+    bool startPressedDuringDownload_ = false;
 };
 
 } // namespace korekta::correction

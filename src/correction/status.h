@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <cstdint>
 
@@ -29,21 +28,6 @@ inline QString statusText(TStKor status) {
         break;
     }
     return QStringLiteral("----");
-}
-
-inline QColor statusColour(TStKor status) {
-    switch (status) {
-    case TStKor::stpOK:
-        return QColor(0x00, 0x80, 0x00);
-    case TStKor::stpAKT:
-        return QColor(0x00, 0x80, 0xFF);
-    case TStKor::stpRun:
-        return QColor(0xFF, 0x00, 0x00);
-    case TStKor::stpBrak:
-    case TStKor::stpNULL:
-        break;
-    }
-    return QColor(0x80, 0x80, 0x80);
 }
 
 } // namespace korekta::correction

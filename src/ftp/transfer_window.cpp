@@ -99,8 +99,7 @@ void TUnvFCFtp::centreOnScreen() {
     }
 }
 
-template <class Steps>
-void TUnvFCFtp::runSession(Steps&& steps) {
+template <class Steps> void TUnvFCFtp::runSession(Steps&& steps) {
     TransferGuard guard(busy_);
     if (!isVisible()) {
         centreOnScreen();
@@ -145,6 +144,7 @@ void TUnvFCFtp::PlikToFtp(const QString& PlkLoc, const QString& PlkFtp, bool kod
 
 void TUnvFCFtp::PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, bool kod) {
     (void)kod;
+    LastRemoteSize = -1;
     runSession([&] {
         L_FNaz->setText(PlkLoc);
         L_FDst->setText(PlkFtp);
@@ -152,7 +152,8 @@ void TUnvFCFtp::PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, bool k
         if (first >= 0) {
             PBarF->SetMaxValue(first);
         }
-        if (FTP1.Size(PlkFtp) > 0) { // the second answer decides
+        LastRemoteSize = FTP1.Size(PlkFtp);
+        if (LastRemoteSize > 0) { // the second answer decides
             FTP1.Get(PlkFtp, PlkLoc, false, false);
         } else {
             util::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkFtp + QStringLiteral(" na FTP !"));

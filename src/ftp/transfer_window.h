@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
 #include <cstdint>
 
 class QLabel;
@@ -41,6 +40,10 @@ public:
     void FTP1Work(TWorkMode AWorkMode, std::int64_t AWorkCount);
     void FTP1WorkBegin(TWorkMode AWorkMode, std::int64_t AWorkCountMax);
 
+    // The size the server gave for the last download (its second SIZE
+    // answer), -1 before any or when it gave none.
+    std::int64_t LastRemoteSize = -1;
+
     // The clear account ("host", "user", "password").
     QString Hst;
     QString Usr;
@@ -56,8 +59,7 @@ public:
     static constexpr std::int32_t kPauseMs = 2000;
 
 private:
-    template <class Steps>
-    void runSession(Steps&& steps);
+    template <class Steps> void runSession(Steps&& steps);
     void giveAccount();
     void centreOnScreen();
 

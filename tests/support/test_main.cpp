@@ -5,6 +5,8 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -15,5 +17,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korekta"));
     korekta::app::registerFallbackFonts();
+    // Downloads into TEMP land in a folder of the test run, not in the user's.
+    QTemporaryDir temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,48 @@
+#include "correction/correction_run.h"
+
+#include "platform/files.h"
+#include "util/probes.h"
+
+#include <algorithm>
+
+namespace korekta::correction {
+
+QString backupPath(const QString& executable) {
+    const qsizetype nameStart =
+        std::max(executable.lastIndexOf(QLatin1Char('\\')), executable.lastIndexOf(QLatin1Char(':'))) + 1;
+    const qsizetype dot = executable.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot >= nameStart ? executable.left(dot) : executable;
+    return stem + QStringLiteral(".exx");
+}
+
+QString updaterPath(const QString& executable) {
+    return executable.left(executable.lastIndexOf(QLatin1Char('\\')) + 1) + QStringLiteral("UpdateRB.exe");
+}
+
+bool InstallSlot(const QString& executable, const QString& tempCopy, std::int64_t serverSize) {
+    if (executable.isEmpty() || serverSize <= 0) {
+        return false;
+    }
+    const std::string exe = util::nativePath(executable);
+    const auto downloaded = platform::fileSize(util::nativePath(tempCopy));
+    if (!downloaded || std::int64_t(*downloaded) != serverSize) {
+        return false; // the build never arrived whole
+    }
+    if (platform::fileExists(exe) && !util::CopyFileOver(executable, backupPath(executable), false)) {
+        return false; // no backup, no replacement
+    }
+    const QString staging = executable + QStringLiteral(".korekta-new");
+    const std::string stagingNative = util::nativePath(staging);
+    platform::deleteFile(stagingNative);
+    if (!util::CopyFileOver(tempCopy, staging, false) || !platform::renameFile(stagingNative, exe)) {
+        platform::deleteFile(stagingNative);
+        return false;
+    }
+    const std::string updater = util::nativePath(updaterPath(executable));
+    if (platform::fileExists(updater)) {
+        platform::deleteFile(updater);
+    }
+    return true;
+}
+
+} // namespace korekta::correction

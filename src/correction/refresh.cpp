@@ -1,0 +1,77 @@
+#include "correction/refresh.h"
+
+#include "app/format_settings.h"
+#include "register/mem_table.h"
+#include "util/field_text.h"
+#include "util/probes.h"
+#include "util/text_helpers.h"
+
+#include <QVariantList>
+#include <algorithm>
+
+namespace korekta::correction {
+
+const std::array<QString, kSlots>& registerNames() {
+    static const std::array<QString, kSlots> names = {QStringLiteral("RARIROROR ER"), QStringLiteral("DEZURIREV OZ"),
+                                                      QStringLiteral("ZURUZAVIR UV")};
+    return names;
+}
+
+const std::array<QString, kSlots>& programNames() {
+    static const std::array<QString, kSlots> names = {QStringLiteral("ZIDOROZOD"), QStringLiteral("VADUDO ZOVA."),
+                                                      QStringLiteral("RIVOZODUVUD")};
+    return names;
+}
+
+bool FindSystemExe(reg::TMemTable& table, const QString& registerName, const QString& address, QString& path) {
+    path.clear();
+    if (!table.Locate(QStringLiteral("sys;ip"), QVariantList{registerName, address}, {})) {
+        return false;
+    }
+    path = util::FieldText(table, QStringLiteral("sexe"));
+    return true;
+}
+
+void LookupWorkstation(reg::TMemTable& table, const QString& address, Workstation& ws) {
+    ws.isConIP = false;
+    if (!table.Locate(QStringLiteral("ip"), address, {})) {
+        return;
+    }
+    ws.isConIP = true;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        ws.present[slot] = true;
+        if (FindSystemExe(table, registerNames()[slot], address, ws.paths[slot])) {
+            ws.paths[slot] = util::ReplaceTextIgnoreCase(ws.paths[slot], QStringLiteral("/"), QStringLiteral("\\"));
+        } else {
+            ws.present[slot] = false;
+        }
+    }
+}
+
+QString fileNamePart(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
+    return path.mid(cut + 1);
+}
+
+TStKor ExecutableStatus(const QString& path) {
+    if (util::IsProcessRunning(fileNamePart(path))) {
+        return TStKor::stpRun;
+    }
+    std::int32_t size = 0;
+    QDateTime date;
+    util::GetFileSizeAndDate(path, size, date);
+    const QString text = util::NormalizeDateText(app::dateToText(date.date()));
+    return text < QLatin1String(kCutOffDate) ? TStKor::stpAKT : TStKor::stpOK;
+}
+
+std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws) {
+    std::array<TStKor, kSlots> statuses{TStKor::stpNULL, TStKor::stpNULL, TStKor::stpNULL};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (ws.present[slot]) {
+            statuses[slot] = ExecutableStatus(ws.paths[slot]);
+        }
+    }
+    return statuses;
+}
+
+} // namespace korekta::correction
