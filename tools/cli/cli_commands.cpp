@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 
 #include "app/format_settings.h"
+#include "correction/refresh.h"
 #include "ftp/ftp_client.h"
 #include "register/mem_table.h"
 #include "util/errors.h"
@@ -204,6 +205,43 @@ int ftpCommand(const QStringList& args, const Streams& io) {
     return kOk;
 }
 
+// status --register FILE [--address A]: the refresh on a local register.
+int status(const QStringList& args, const Streams& io) {
+    QString file;
+    QString address;
+    bool haveAddress = false;
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            return -1;
+        }
+        if (args[i] == QLatin1String("--register")) {
+            file = args[i + 1];
+        } else if (args[i] == QLatin1String("--address")) {
+            address = args[i + 1];
+            haveAddress = true;
+        } else {
+            return -1;
+        }
+    }
+    if (file.isEmpty()) {
+        return -1;
+    }
+    reg::TMemTable table;
+    table.LoadFromFile(file, reg::TFDStorageFormat::sfXML);
+    table.Open();
+    correction::Workstation ws;
+    correction::LookupWorkstation(table, haveAddress ? address : util::LocalIPAddress(), ws);
+    const auto statuses = correction::SlotStatuses(ws);
+    static const char* const kNames[] = {"stpBrak", "stpOK", "stpAKT", "stpRun", "stpNULL"};
+    for (int slot = 0; slot < correction::kSlots; ++slot) {
+        io.line(QStringLiteral("%1\t%2\t%3\t%4")
+                    .arg(QString::number(slot), correction::registerNames()[slot],
+                         QLatin1String(kNames[static_cast<int>(statuses[slot])]),
+                         ws.present[slot] ? ws.paths[slot] : QString()));
+    }
+    return kOk;
+}
+
 struct CommandEntry {
     Command command;
     qsizetype minArgs;
@@ -224,6 +262,11 @@ const std::map<QString, CommandEntry>& commands() {
            "is a program running; a file's size, date and result flag; this workstation's address", probe},
           1,
           2}},
+        {QStringLiteral("status"),
+         {{"status --register FILE [--address A]",
+           "the status of the three programs from a local register (slot, name, status, path)", status},
+          2,
+          4}},
         {QStringLiteral("ftp"),
          {{"ftp --host HOST [--port N] --user USER [--password PASS] [--progress] "
            "get REMOTE LOCAL | put LOCAL REMOTE | size REMOTE | mkdir DIR | cwd DIR | ls DIR",
