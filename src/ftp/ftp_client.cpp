@@ -273,15 +273,22 @@ void FtpClient::connectOnce(bool sendHost) {
         throw;
     }
     try {
+        // Whether the connection went away because of HOST: closed in order,
+        // or reset or aborted by the peer.
+        const auto isDrop = [](const Error& e) {
+            return dynamic_cast<const FtpConnectionClosed*>(&e) != nullptr ||
+                   (dynamic_cast<const FtpSocketError*>(&e) != nullptr &&
+                    (e.code() == sockerr::kConnectionAborted || e.code() == sockerr::kConnectionReset));
+        };
+        bool hostRefused = false;
         if (sendHost) {
             bool dropped = false;
             try {
                 const int code = sendCommand(QStringLiteral("HOST ") + Host);
-                dropped = code != 220 && control_->peerHasClosed();
-            } catch (const FtpConnectionClosed&) {
-                dropped = true;
-            } catch (const FtpSocketError& e) {
-                if (e.code() != sockerr::kConnectionAborted && e.code() != sockerr::kConnectionReset) {
+                hostRefused = code != 220;
+                dropped = hostRefused && control_->peerHasClosed();
+            } catch (const Error& e) {
+                if (!isDrop(e)) {
                     throw;
                 }
                 dropped = true;
@@ -293,7 +300,16 @@ void FtpClient::connectOnce(bool sendHost) {
                 return;
             }
         }
-        login();
+        try {
+            login();
+        } catch (const Error& e) {
+            // A server that refused HOST may hang up a moment later, after we
+            // looked: the same as hanging up at once.
+            if (!hostRefused || !isDrop(e) || control_) {
+                throw;
+            }
+            connectOnce(false);
+        }
     } catch (...) {
         Disconnect();
         throw;
