@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The demonstration: a demo workstation and a demo update server under one
+# folder, a real FTP server (pyftpdlib) on 127.0.0.1 port 21 with the built-in
+# demo account, and the program's main window.
+#
+#   scripts/demo_scenario.sh KOREKTA KOREKTA_CLI [--check]
+#
+# With a display the window opens for the operator. Without one the program
+# runs under Xvfb: a screenshot after the first refresh, START pressed with
+# xdotool, the closing dialog closed, a second screenshot; both paths and the
+# workstation folder before and after are printed. --check verifies the
+# files afterwards (exit 1 when wrong, 77 when this machine cannot run it).
+set -euo pipefail
+program="$1"
+cli="$2"
+check="${3:-}"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+skip() { echo "demo: $*" >&2; exit "$([ "$check" = --check ] && echo 77 || echo 1)"; }
+
+demo="${KOREKTA_DEMO_DIR:-$here/build/demo}"
+rm -rf "$demo"
+ws="$demo/workstation"
+srv="$demo/server"
+mkdir -p "$ws/Produkcja" "$ws/Manager" "$ws/Rejestracja" "$srv/Upgrade/Velmar" "$demo/temp" "$demo/screenshots"
+
+address=$("$cli" probe address)
+[ -n "$address" ] || skip "this host name resolves to no IPv4 address"
+
+# The workstation: two executables last written in 2020, one in 2022, an updater beside one.
+printf 'old production system build\n' > "$ws/Produkcja/ps.exe"
+printf 'old production manager build\n' > "$ws/Manager/pm.exe"
+printf 'production recorder build of 2022\n' > "$ws/Rejestracja/rj.exe"
+printf 'updater\n' > "$ws/Produkcja/UpdateRB.exe"
+touch -d '2020-11-03 10:00' "$ws/Produkcja/ps.exe" "$ws/Produkcja/UpdateRB.exe"
+touch -d '2020-12-18 14:30' "$ws/Manager/pm.exe"
+touch -d '2022-02-07 09:15' "$ws/Rejestracja/rj.exe"
+
+# The server: the new builds and the register in its writer's form.
+printf 'NEW production system build\n' > "$srv/Upgrade/Velmar/ps.exe"
+printf 'NEW production manager build\n' > "$srv/Upgrade/Velmar/pm.exe"
+printf 'NEW production recorder build\n' > "$srv/Upgrade/Velmar/rj.exe"
+row() { # RowID id sys path
+    printf '          <Row RowID="%s">\n            <Original id="%s" ip="%s" sys="%s" sexe="C:%s" opc="CONNECT"/>\n          </Row>\n' \
+        "$1" "$2" "$address" "$3" "$4"
+}
+{
+    printf '<?xml version="1.0" encoding="utf-8"?>\n<FDBS Version="15">\n  <Manager UpdatesRegistry="True">\n'
+    printf '    <TableList>\n      <Table Name="CONC0000" SourceName="unv.&quot;CONC0000&quot;" SourceID="1">\n'
+    printf '        <ColumnList>\n'
+    printf '          <Column Name="id" SourceName="id" DataType="Int32" Searchable="True" AllowNull="True" Base="True"/>\n'
+    printf '          <Column Name="ip" SourceName="ip" DataType="AnsiString" Size="15" Searchable="True" AllowNull="True" Base="True"/>\n'
+    printf '          <Column Name="sys" SourceName="sys" DataType="AnsiString" Size="20" Searchable="True" AllowNull="True" Base="True"/>\n'
+    printf '          <Column Name="sexe" SourceName="sexe" DataType="AnsiString" Size="250" Searchable="True" AllowNull="True" Base="True"/>\n'
+    printf '          <Column Name="opc" SourceName="opc" DataType="AnsiString" Size="10" Searchable="True" AllowNull="True" Base="True"/>\n'
+    printf '        </ColumnList>\n        <ConstraintList/>\n        <ViewList/>\n        <RowList>\n'
+    row 0 51401 "RARIROROR ER" "$ws/Produkcja/ps.exe"
+    row 1 51402 "DEZURIREV OZ" "$ws/Manager/pm.exe"
+    row 2 51403 "ZURUZAVIR UV" "$ws/Rejestracja/rj.exe"
+    printf '        </RowList>\n      </Table>\n    </TableList>\n    <RelationList/>\n'
+    printf '    <UpdatesJournal SavePoint="0">\n      <Changes/>\n    </UpdatesJournal>\n  </Manager>\n</FDBS>\n'
+} > "$srv/Upgrade/Velmar/CONC.xml"
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap cleanup EXIT
+
+# The update server on port 21 with the demo account built into the program.
+/usr/bin/python3 "$here/tests/support/pyftpd_server.py" "$srv" korekta demo-haslo 21 > "$demo/ftp.port" 2> "$demo/ftp.log" &
+pids+=("$!")
+for _ in $(seq 50); do [ -s "$demo/ftp.port" ] && break; sleep 0.1; done
+[ -s "$demo/ftp.port" ] || skip "port 21 cannot be bound: $(tail -n 1 "$demo/ftp.log")"
+
+listing() { (cd "$ws" && find . -type f -printf '%p\t%s bytes\t%TY-%Tm-%Td %TH:%TM\n' | sort); }
+echo "workstation $ws before:"
+listing
+
+export TEMP="$demo/temp"
+if [ -n "${DISPLAY:-}" ] && [ "$check" != --check ] && xdpyinfo >/dev/null 2>&1; then
+    "$program"
+    echo "workstation $ws after:"
+    listing
+    exit 0
+fi
+
+display=":$((70 + RANDOM % 20))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=("$!")
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || skip "Xvfb cannot start"
+
+QT_QPA_PLATFORM=xcb "$program" > "$demo/program.log" 2>&1 &
+pids+=("$!")
+window=""
+for _ in $(seq 150); do
+    window=$(xdotool search --name '^\*\*\*$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "demo: the main window did not appear" >&2; cat "$demo/program.log" >&2; exit 1; }
+
+# The first refresh follows the register download and its 2-second pause.
+for _ in $(seq 100); do
+    [ -z "$(xdotool search --name 'PRZERZUT' 2>/dev/null || true)" ] && [ -s "$demo/temp/CONC.xml" ] && break
+    sleep 0.1
+done
+sleep 3
+first="$demo/screenshots/after_refresh.png"
+import -window "$window" "$first"
+
+xdotool mousemove --window "$window" 399 217 click 1
+# The correction run: two downloads with their pauses, then the closing dialog.
+dialog=""
+for _ in $(seq 300); do
+    dialog=$(xdotool search --name '^Information$' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+done
+[ -n "$dialog" ] || { echo "demo: no closing dialog" >&2; cat "$demo/program.log" >&2; exit 1; }
+sleep 0.5
+closing="$demo/screenshots/closing_dialog.png"
+import -window "$dialog" "$closing"
+xdotool windowfocus --sync "$dialog" key Return 2>/dev/null || xdotool key --window "$dialog" Return
+sleep 1
+second="$demo/screenshots/after_start.png"
+import -window "$window" "$second"
+
+echo "workstation $ws after:"
+listing
+echo "screenshots: $first $second ($closing)"
+
+if [ "$check" = --check ]; then
+    grep -q NEW "$ws/Produkcja/ps.exe" && grep -q NEW "$ws/Manager/pm.exe" || { echo "check: new builds missing" >&2; exit 1; }
+    grep -q '2022' "$ws/Rejestracja/rj.exe" || { echo "check: the current build was replaced" >&2; exit 1; }
+    grep -q old "$ws/Produkcja/ps.exx" && grep -q old "$ws/Manager/pm.exx" || { echo "check: backups missing" >&2; exit 1; }
+    [ ! -e "$ws/Produkcja/UpdateRB.exe" ] || { echo "check: the updater is still there" >&2; exit 1; }
+    [ ! -e "$ws/Rejestracja/rj.exx" ] || { echo "check: a current program was backed up" >&2; exit 1; }
+    echo "check: passed"
+fi
