@@ -185,7 +185,11 @@ void TForm64::SetSystemStatus(std::uint8_t slot, TStKor status) {
     default:
         return;
     }
-    setTextColour(label, statusColour(status));
+    // Unchanged colour and text are not set again: every refresh passes
+    // through "----", and a label redraws only when what it shows changes.
+    if (label->palette().color(QPalette::WindowText) != statusColour(status)) {
+        setTextColour(label, statusColour(status));
+    }
     label->setText(statusText(status));
     *field = status;
 }
@@ -259,6 +263,7 @@ void TForm64::LoadRegister() {
 }
 
 void TForm64::RefreshStatus() {
+    const util::ProcessListScope oneProcessList;
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
         SetSystemStatus(slot, TStKor::stpNULL);
     }

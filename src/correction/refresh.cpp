@@ -65,6 +65,7 @@ TStKor ExecutableStatus(const QString& path) {
 }
 
 std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws) {
+    const util::ProcessListScope oneProcessList;
     std::array<TStKor, kSlots> statuses{TStKor::stpNULL, TStKor::stpNULL, TStKor::stpNULL};
     for (int slot = 0; slot < kSlots; ++slot) {
         if (ws.present[slot]) {

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace korekta::reg {
@@ -26,7 +27,52 @@ QString withoutTrailingBlanks(QString s) {
     return s;
 }
 
+const Value kNullValue;
+
+// Appends an exact, type-tagged form of a value to an index key; false for
+// values that are compared with a tolerance or by text.
+bool appendIndexKey(QByteArray& key, const Value& value) {
+    const auto number = [&key](char tag, std::uint64_t bits) {
+        key.append(tag);
+        key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    };
+    if (isNull(value)) {
+        key.append('N');
+        return true;
+    }
+    if (const auto* bytes = std::get_if<QByteArray>(&value)) {
+        number('B', std::uint64_t(bytes->size()));
+        key.append(*bytes);
+        return true;
+    }
+    if (const auto* text = std::get_if<QString>(&value)) {
+        number('S', std::uint64_t(text->size()));
+        key.append(reinterpret_cast<const char*>(text->constData()), text->size() * 2);
+        return true;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        number('I', std::uint64_t(*i));
+        return true;
+    }
+    if (const auto* u = std::get_if<std::uint64_t>(&value)) {
+        number('U', *u);
+        return true;
+    }
+    if (const auto* b = std::get_if<bool>(&value)) {
+        number('b', *b ? 1 : 0);
+        return true;
+    }
+    return false;
+}
+
 bool valuesEqual(TFDDataType type, const Value& a, const Value& b) {
+    // Single-byte text, the register's own columns, is compared without the
+    // variant's general dispatch: every refresh scans the whole table.
+    if (const auto* x = std::get_if<QByteArray>(&a)) {
+        const auto* y = std::get_if<QByteArray>(&b);
+        return y != nullptr && x->size() == y->size() &&
+               std::memcmp(x->constData(), y->constData(), std::size_t(x->size())) == 0;
+    }
     if (isNull(a) || isNull(b)) {
         return isNull(a) && isNull(b);
     }
@@ -86,6 +132,7 @@ TMemTable::~TMemTable() = default;
 
 void TMemTable::Close() {
     active_ = false;
+    indexes_.clear();
     fields_.clear();
     visibleRows_.clear();
     current_ = -1;
@@ -224,22 +271,50 @@ bool TMemTable::Locate(const QString& keyFields, const QVariant& keyValues, TLoc
         const QVariant key = i < std::size_t(list.size()) ? list[qsizetype(i)] : QVariant();
         scratch.push_back(scratchValue(table_->columns[std::size_t(keyColumnsCache_[i])], key));
     }
+    struct Key {
+        std::size_t column;
+        TFDDataType type;
+        const Value* value;
+    };
+    std::vector<Key> keys;
+    keys.reserve(keyColumnsCache_.size());
+    for (std::size_t k = 0; k < keyColumnsCache_.size(); ++k) {
+        const auto column = std::size_t(keyColumnsCache_[k]);
+        keys.push_back({column, table_->columns[column].dataType, &scratch[k]});
+    }
+    const bool exact = !options.loCaseInsensitive && !options.loPartialKey;
+    if (exact) {
+        const LookupIndex& index = indexFor(keyFields, keyColumnsCache_);
+        QByteArray key;
+        bool keyable = index.usable;
+        for (std::size_t k = 0; k < scratch.size() && keyable; ++k) {
+            keyable = appendIndexKey(key, scratch[k]);
+        }
+        if (keyable) {
+            const auto it = index.firstRow.constFind(key);
+            if (it == index.firstRow.cend()) {
+                return false;
+            }
+            current_ = *it;
+            return true;
+        }
+    }
+    const Qt::CaseSensitivity cs = options.loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (std::size_t pos = 0; pos < visibleRows_.size(); ++pos) {
         const RowVersion* v = table_->rows[visibleRows_[pos]].visibleVersion();
         bool match = true;
-        for (std::size_t k = 0; k < keyColumnsCache_.size() && match; ++k) {
-            const std::size_t col = std::size_t(keyColumnsCache_[k]);
-            static const Value kNull;
-            const Value& stored = v == nullptr ? kNull : (*v)[col];
-            const TFDDataType type = table_->columns[col].dataType;
-            if (options.loCaseInsensitive || options.loPartialKey) {
-                const QString a = valueToText(type, stored);
-                const QString b = valueToText(type, scratch[k]);
-                const Qt::CaseSensitivity cs = options.loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                match = !isNull(stored) && !isNull(scratch[k]) &&
-                        (options.loPartialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0);
+        for (const Key& k : keys) {
+            const Value& stored = v == nullptr ? kNullValue : (*v)[k.column];
+            if (exact) {
+                match = valuesEqual(k.type, stored, *k.value);
             } else {
-                match = valuesEqual(type, stored, scratch[k]);
+                const QString a = valueToText(k.type, stored);
+                const QString b = valueToText(k.type, *k.value);
+                match = !isNull(stored) && !isNull(*k.value) &&
+                        (options.loPartialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0);
+            }
+            if (!match) {
+                break;
             }
         }
         if (match) {
@@ -248,6 +323,29 @@ bool TMemTable::Locate(const QString& keyFields, const QVariant& keyValues, TLoc
         }
     }
     return false;
+}
+
+const TMemTable::LookupIndex& TMemTable::indexFor(const QString& keyFields, const std::vector<int>& columns) {
+    const auto it = indexes_.constFind(keyFields);
+    if (it != indexes_.cend()) {
+        return *it;
+    }
+    LookupIndex index;
+    index.usable = true;
+    for (std::size_t pos = 0; pos < visibleRows_.size() && index.usable; ++pos) {
+        const RowVersion* v = table_->rows[visibleRows_[pos]].visibleVersion();
+        QByteArray key;
+        for (std::size_t k = 0; k < columns.size() && index.usable; ++k) {
+            index.usable = appendIndexKey(key, v == nullptr ? kNullValue : (*v)[std::size_t(columns[k])]);
+        }
+        if (index.usable && !index.firstRow.contains(key)) {
+            index.firstRow.insert(key, static_cast<int>(pos));
+        }
+    }
+    if (!index.usable) {
+        index.firstRow.clear();
+    }
+    return *indexes_.insert(keyFields, std::move(index));
 }
 
 int shownTableIndex(const TDatSManager& store) {

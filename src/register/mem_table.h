@@ -5,6 +5,7 @@
 
 #include "register/datastore.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -95,6 +96,16 @@ private:
     // The key's column list, kept while the key field names stay the same.
     QString keyFieldsCache_;
     std::vector<int> keyColumnsCache_;
+
+    // Exact lookups are answered from an index of each key field list: the
+    // first visible row of every key value. Built on the first lookup after
+    // a load; a key of a type compared with a tolerance is not indexed.
+    struct LookupIndex {
+        bool usable = false;
+        QHash<QByteArray, int> firstRow;
+    };
+    QHash<QString, LookupIndex> indexes_;
+    const LookupIndex& indexFor(const QString& keyFields, const std::vector<int>& columns);
 };
 
 // Index of the table a loaded store shows: the only one, or the first by

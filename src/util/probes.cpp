@@ -9,11 +9,19 @@
 #include "util/errors.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace korekta::util {
 namespace {
 
 platform::TickSource* installedTicks = nullptr;
+
+// The folded executable names of the scope's process list; taken on first use.
+struct ProcessList {
+    bool taken = false;
+    std::vector<std::string> names;
+};
+ProcessList* scopeList = nullptr;
 
 platform::TickSource& ticks() {
     return installedTicks != nullptr ? *installedTicks : platform::systemTicks();
@@ -35,11 +43,37 @@ std::string nativePath(const QString& windowsPath) {
     return platform::nativePath(windowsPath.toStdString());
 }
 
+ProcessListScope::ProcessListScope() {
+    if (scopeList == nullptr) {
+        scopeList = new ProcessList;
+    }
+}
+
+ProcessListScope::~ProcessListScope() {
+    delete scopeList;
+    scopeList = nullptr;
+}
+
 bool IsProcessRunning(const QString& name) {
     if (name.isEmpty()) {
         return false;
     }
     const std::string wanted = foldAscii(name.toStdString());
+    if (scopeList != nullptr) {
+        if (!scopeList->taken) {
+            try {
+                platform::forEachRunningExecutable([](const std::string& executable) {
+                    scopeList->names.push_back(foldAscii(executable));
+                    return true;
+                });
+            } catch (const platform::OsError& e) {
+                throw Error(QString::fromLocal8Bit(e.what()), e.code());
+            }
+            scopeList->taken = true;
+        }
+        return std::any_of(scopeList->names.begin(), scopeList->names.end(),
+                           [&](const std::string& n) { return n.starts_with(wanted); });
+    }
     bool found = false;
     try {
         platform::forEachRunningExecutable([&](const std::string& executable) {

@@ -16,6 +16,18 @@ namespace korekta::util {
 // Raises the operating-system error when the processes cannot be listed.
 bool IsProcessRunning(const QString& name);
 
+// Within one refresh the three programs are looked for in one list of the
+// running processes: while a scope is alive, IsProcessRunning takes the list
+// once and answers from it. Listing the processes is the costly part of a
+// refresh; three lists taken microseconds apart tell nothing more than one.
+class ProcessListScope {
+public:
+    ProcessListScope();
+    ~ProcessListScope();
+    ProcessListScope(const ProcessListScope&) = delete;
+    ProcessListScope& operator=(const ProcessListScope&) = delete;
+};
+
 // Size (low 32 bits) and local last-write time of the file; size 0 and
 // 1900-01-01 00:00 when it is not found. False only when the search raised.
 bool GetFileSizeAndDate(const QString& path, std::int32_t& size, QDateTime& date);

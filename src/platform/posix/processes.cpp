@@ -7,7 +7,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <unistd.h>
 
 namespace korekta::platform {
@@ -41,10 +40,18 @@ std::string executableName(int procFd, const char* pid) {
         const std::size_t slash = path.rfind('/');
         return slash == std::string::npos ? path : path.substr(slash + 1);
     }
-    std::ifstream comm(std::string("/proc/") + pid + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+    char commPath[64];
+    std::snprintf(commPath, sizeof commPath, "%s/comm", pid);
+    const int fd = ::openat(procFd, commPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string();
+    }
+    char comm[64];
+    const ssize_t got = ::read(fd, comm, sizeof comm);
+    ::close(fd);
+    std::string name(comm, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::size_t end = name.find('\n');
+    return end == std::string::npos ? name : name.substr(0, end);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+// One RefreshStatus of the main window on a large register with many extra
+// processes running: the address's rows stand last, the worst case of the
+// scans. Prints the median and the worst of 50 refreshes.
+
+#include "app/format_settings.h"
+#include "correction/main_window.h"
+#include "util/probes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+    korekta::app::applyProcessFormats();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: refresh_bench REGISTER [EXTRA_PROCESSES]\n");
+        return 2;
+    }
+    const int extra = argc > 2 ? std::atoi(argv[2]) : 500;
+    std::vector<pid_t> sleepers;
+    for (int i = 0; i < extra; ++i) {
+        pid_t pid = 0;
+        char sleep[] = "sleep";
+        char seconds[] = "120";
+        char* args[] = {sleep, seconds, nullptr};
+        if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, args, environ) == 0) {
+            sleepers.push_back(pid);
+        }
+    }
+    korekta::correction::TForm64 form;
+    form.MTab_.LoadFromFile(QString::fromLocal8Bit(argv[1]), korekta::reg::TFDStorageFormat::sfXML);
+    std::vector<double> ms;
+    for (int r = 0; r < 50; ++r) {
+        QElapsedTimer t;
+        t.start();
+        form.RefreshStatus();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    for (const pid_t pid : sleepers) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("rows %d, extra processes %zu, slots present %d/%d/%d\n", form.MTab_.RecordCount(), sleepers.size(),
+                int(form.isProd), int(form.isMang), int(form.isRejs));
+    std::printf("RefreshStatus median %.2f ms, worst %.2f ms\n", ms[ms.size() / 2], ms.back());
+    return 0;
+}
