@@ -52,7 +52,9 @@ fi
 TEMP="$work/temp" QT_QPA_PLATFORM=offscreen "$build/src/korekta" >/dev/null 2>&1 &
 program=$!
 pids+=("$program")
-sleep 5 # the download, its pause and the first refresh
+# The download, its 2-second pause and the first refresh come first.
+for _ in $(seq 100); do [ -s "$work/temp/CONC.xml" ] && break; sleep 0.1; done
+sleep 5
 # The scheduler's own count of time on a processor (nanoseconds, all threads);
 # the tick-sampled utime/stime over-charge a process that wakes on the tick.
 oncpu() { cat /proc/$program/task/*/schedstat | awk '{ s += $1 } END { print s }'; }

@@ -468,36 +468,13 @@ void FtpClient::Get(const QString& remotePath, const QString& localPath, bool ca
                         .arg(localPath, QString::fromLocal8Bit(platform::systemErrorText(error).c_str())),
                     error);
     }
-    const QString command = QStringLiteral("RETR ") + remotePath;
-    auto data = openDataConnection(command);
-    const int code = sendCommand(command, {125, 150, 154, 450});
-    if (code != 450) {
-        beginWork(TWorkMode::wmRead, 0);
-        struct EndWork {
-            FtpClient* c;
-            ~EndWork() { c->endWork(TWorkMode::wmRead); }
-        } endWork{this};
-        std::unique_ptr<char[]> buffer(new char[kPieceSize]);
-        for (;;) {
-            const long n = data->read(buffer.get(), std::size_t(kPieceSize), IdleTimeoutMs, error);
-            if (n == 0) {
-                break;
-            }
-            if (n < 0) {
-                throw FtpSocketError(error);
-            }
-            if (!file->write(buffer.get(), std::size_t(n))) {
-                throw Error(QStringLiteral("Cannot write file \"%1\".").arg(localPath));
-            }
-            doWork(TWorkMode::wmRead, n);
+    receive(QStringLiteral("RETR ") + remotePath, [&](const char* piece, std::size_t length) {
+        if (!file->write(piece, length)) {
+            throw Error(QStringLiteral("Cannot write file \"%1\".").arg(localPath));
         }
-    }
-    data->close();
+    });
     if (!file->close()) {
         throw Error(QStringLiteral("Cannot write file \"%1\".").arg(localPath));
-    }
-    if (inClass(code, 100) || inClass(code, 200)) {
-        checkReply(readReply(IdleTimeoutMs), {226, 225, 250});
     }
 }
 
@@ -567,10 +544,9 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
     checkReply(readReply(IdleTimeoutMs), {226, 225, 250});
 }
 
-QByteArray FtpClient::fetchToMemory(const QString& command) {
+void FtpClient::receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink) {
     auto data = openDataConnection(command);
     const int code = sendCommand(command, {125, 150, 154, 450});
-    QByteArray bytes;
     if (code != 450) {
         beginWork(TWorkMode::wmRead, 0);
         struct EndWork {
@@ -587,10 +563,7 @@ QByteArray FtpClient::fetchToMemory(const QString& command) {
             if (n < 0) {
                 throw FtpSocketError(error);
             }
-            if (bytes.size() + n > kMaxListing) {
-                throw Error(QStringLiteral("Listing too long."));
-            }
-            bytes.append(buffer.get(), n);
+            sink(buffer.get(), std::size_t(n));
             doWork(TWorkMode::wmRead, n);
         }
     }
@@ -598,6 +571,16 @@ QByteArray FtpClient::fetchToMemory(const QString& command) {
     if (inClass(code, 100) || inClass(code, 200)) {
         checkReply(readReply(IdleTimeoutMs), {226, 225, 250});
     }
+}
+
+QByteArray FtpClient::fetchToMemory(const QString& command) {
+    QByteArray bytes;
+    receive(command, [&bytes](const char* piece, std::size_t length) {
+        if (bytes.size() + qsizetype(length) > kMaxListing) {
+            throw Error(QStringLiteral("Listing too long."));
+        }
+        bytes.append(piece, qsizetype(length));
+    });
     return bytes;
 }
 

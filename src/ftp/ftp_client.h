@@ -100,6 +100,9 @@ private:
     void writeCommand(const QString& command);
     bool hasCapability(const QString& word) const;
     std::unique_ptr<platform::TcpSocket> openDataConnection(const QString& transferCommand);
+    // Opens the data connection, sends `command` and hands every piece of
+    // data that arrives to `sink`, counting it as read work; then the final reply.
+    void receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink);
     QByteArray fetchToMemory(const QString& command);
     void beginWork(TWorkMode mode, std::int64_t total);
     void doWork(TWorkMode mode, std::int64_t count);

@@ -45,7 +45,9 @@ bool isNameChar(char16_t c) {
     return isNameStart(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
 }
 
-int hexValue(char16_t c) {
+} // namespace
+
+int hexDigitValue(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';
     }
@@ -57,8 +59,6 @@ int hexValue(char16_t c) {
     }
     return -1;
 }
-
-} // namespace
 
 Storage storageOf(TFDDataType type) {
     using enum TFDDataType;
@@ -151,7 +151,7 @@ QString decodeName(const QString& name) {
             int code = 0;
             bool ok = true;
             for (int k = 3; k < 7 && ok; ++k) {
-                const int h = hexValue(name[i + k].unicode());
+                const int h = hexDigitValue(name[i + k].unicode());
                 ok = h >= 0;
                 code = code * 16 + h;
             }

@@ -100,6 +100,9 @@ std::optional<TFDDatSRowState> rowStateFromName(QStringView name);
 QString dataTypeName(TFDDataType type);
 QString rowStateName(TFDDatSRowState state);
 
+// The value of a hexadecimal digit of either case, -1 for anything else.
+int hexDigitValue(char16_t c);
+
 // Column name -> XML name: characters not allowed in an XML name become
 // "_0xHHHH_".
 QString encodeName(const QString& name);

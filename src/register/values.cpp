@@ -16,19 +16,6 @@ bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 // Signed integer text of at most `bits` bits: leading blanks, an optional
 // sign, then decimal digits or "$"/"0x" and hexadecimal digits. A hexadecimal
 // text may use all the bits (it is taken as two's complement).
@@ -57,7 +44,8 @@ std::int64_t parseSigned(const QString& text, int bits) {
                                                : (static_cast<unsigned __int128>(1) << (bits - 1)) - (negative ? 0 : 1);
     unsigned __int128 value = 0;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? hexDigit(text[i].unicode()) : (isDigit(text[i]) ? text[i].unicode() - u'0' : -1);
+        const int d =
+            base == 16 ? hexDigitValue(text[i].unicode()) : (isDigit(text[i]) ? text[i].unicode() - u'0' : -1);
         if (d < 0) {
             throw notAnInteger(text);
         }
@@ -213,7 +201,7 @@ Currency parseCurrency(const QString& text) {
             digits.clear();
         } else {
             roundUp = digits[digits.size() - drop] >= '5';
-            digits.resize(digits.size() - drop);
+            digits = digits.substr(0, digits.size() - drop);
         }
     }
     if (digits.size() > 19) {
@@ -347,7 +335,7 @@ QUuid parseGuid(const QString& text) {
     qsizetype i = 1;
     for (int g = 0; g < 5; ++g) {
         for (int k = 0; k < kGroups[g]; ++k, ++i) {
-            if (hexDigit(text[i].unicode()) < 0) {
+            if (hexDigitValue(text[i].unicode()) < 0) {
                 throw notAGuid(text);
             }
         }
@@ -550,8 +538,8 @@ Value parseValue(TFDDataType type, const QString& text, int formatVersion) {
 QByteArray decodeHex(QByteArrayView hex) {
     QByteArray out(hex.size() / 2, Qt::Uninitialized);
     for (qsizetype k = 0; k < out.size(); ++k) {
-        const int hi = hexDigit(static_cast<unsigned char>(hex[2 * k]));
-        const int lo = hexDigit(static_cast<unsigned char>(hex[2 * k + 1]));
+        const int hi = hexDigitValue(static_cast<unsigned char>(hex[2 * k]));
+        const int lo = hexDigitValue(static_cast<unsigned char>(hex[2 * k + 1]));
         out[k] = (hi < 0 || lo < 0) ? char(0) : static_cast<char>(hi * 16 + lo);
     }
     return out;

@@ -9,6 +9,7 @@
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
 #include "support/scripted_ftp_server.h"
+#include "support/test_files.h"
 #include "util/probes.h"
 
 #include <QDir>
@@ -26,24 +27,15 @@ using namespace korekta::correction;
 using Entry = test::RecordingPresenter::Entry;
 using util::MessageKind;
 
+using test::readFile;
+using test::writeFile;
+
 namespace {
 
 const QString kKey1 = QStringLiteral("582941");
 const QString kKey2 = QStringLiteral("317046");
 const std::array<QString, 3> kSys = {QStringLiteral("RARIROROR ER"), QStringLiteral("DEZURIREV OZ"),
                                      QStringLiteral("ZURUZAVIR UV")};
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void setDate(const QString& path, const QDateTime& when) {
     const utimbuf times{when.toSecsSinceEpoch(), when.toSecsSinceEpoch()};

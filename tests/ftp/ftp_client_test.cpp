@@ -1,6 +1,7 @@
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_errors.h"
 #include "support/scripted_ftp_server.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,9 @@ using test::FtpTurn;
 using test::loginScript;
 using test::ScriptedFtpServer;
 using Lines = std::vector<std::string>;
+
+using test::readFile;
+using test::writeFile;
 
 namespace {
 
@@ -44,11 +48,6 @@ template <class Action> QString errorOf(Action&& action) {
         return e.message();
     }
     return QString();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 FtpTurn pasv(const std::string& host = "127,0,0,1") {

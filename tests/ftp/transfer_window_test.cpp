@@ -5,6 +5,7 @@
 #include "support/recorders.h"
 #include "support/screenshots.h"
 #include "support/scripted_ftp_server.h"
+#include "support/test_files.h"
 #include "util/errors.h"
 
 #include <QDir>
@@ -24,6 +25,9 @@ using test::ScriptedFtpServer;
 using Lines = std::vector<std::string>;
 using Entry = test::RecordingPresenter::Entry;
 
+using test::readFile;
+using test::writeFile;
+
 namespace {
 
 const Lines kLogin = {"HOST 127.0.0.1", "USER jan", "PASS tajne", "FEAT", "TYPE I", "SYST", "TYPE I"};
@@ -42,17 +46,6 @@ FtpScript withLogin(const FtpScript& rest) {
 
 FtpTurn pasv() {
     return {.pasv = true};
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Counts how often a window was shown.

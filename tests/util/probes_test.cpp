@@ -1,6 +1,7 @@
 #include "app/format_settings.h"
 #include "platform/path_mapping.h"
 #include "support/recorders.h"
+#include "support/test_files.h"
 #include "util/probes.h"
 
 #include <QDir>
@@ -21,18 +22,10 @@
 using namespace korekta;
 using namespace korekta::util;
 
+using test::readFile;
+using test::writeFile;
+
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A native path as a Windows path of drive C:, with C: pointed at "/".
 QString asWindowsPath(const QString& native) {
@@ -87,7 +80,6 @@ private:
     QByteArray previous_;
     bool had_;
 };
-
 
 } // namespace
 
