@@ -3,12 +3,14 @@
 // Prints the median and the worst of 50 refreshes.
 
 #include "app/format_settings.h"
+#include "support/sleepers.h"
 #include "util/probes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,16 +22,7 @@ int main(int argc, char** argv) {
     korekta::app::applyProcessFormats();
     QCoreApplication app(argc, argv);
     const int extra = argc > 1 ? std::atoi(argv[1]) : 500;
-    std::vector<pid_t> sleepers;
-    for (int i = 0; i < extra; ++i) {
-        pid_t pid = 0;
-        char sleep[] = "sleep";
-        char seconds[] = "120";
-        char* args[] = {sleep, seconds, nullptr};
-        if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, args, environ) == 0) {
-            sleepers.push_back(pid);
-        }
-    }
+    std::optional<korekta::bench::Sleepers> sleepers(std::in_place, extra);
     // Programs that do not run make every scan walk the whole process list.
     const QString programs[] = {QStringLiteral("ProdSys.exe"), QStringLiteral("ProdMang.exe"),
                                 QStringLiteral("ProdRejs.exe")};
@@ -64,12 +57,10 @@ int main(int argc, char** argv) {
     };
     std::printf("median parts: three process scans %.2f ms, address lookup %.2f ms\n", median(scanMs),
                 median(addressMs));
-    for (const pid_t pid : sleepers) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
+    const std::size_t extraProcesses = sleepers->count();
+    sleepers.reset();
     std::sort(ms.begin(), ms.end());
-    std::printf("extra processes %zu\nrefresh probes median %.2f ms, worst %.2f ms\n", sleepers.size(),
+    std::printf("extra processes %zu\nrefresh probes median %.2f ms, worst %.2f ms\n", extraProcesses,
                 ms[ms.size() / 2], ms.back());
     return 0;
 }

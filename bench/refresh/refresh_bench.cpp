@@ -4,6 +4,7 @@
 
 #include "app/format_settings.h"
 #include "correction/main_window.h"
+#include "support/sleepers.h"
 #include "util/probes.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,16 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int extra = argc > 2 ? std::atoi(argv[2]) : 500;
-    std::vector<pid_t> sleepers;
-    for (int i = 0; i < extra; ++i) {
-        pid_t pid = 0;
-        char sleep[] = "sleep";
-        char seconds[] = "120";
-        char* args[] = {sleep, seconds, nullptr};
-        if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, args, environ) == 0) {
-            sleepers.push_back(pid);
-        }
-    }
+    std::optional<korekta::bench::Sleepers> sleepers(std::in_place, extra);
     korekta::correction::TForm64 form;
     form.MTab_.LoadFromFile(QString::fromLocal8Bit(argv[1]), korekta::reg::TFDStorageFormat::sfXML);
     std::vector<double> ms;
@@ -46,12 +39,10 @@ int main(int argc, char** argv) {
         form.RefreshStatus();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    for (const pid_t pid : sleepers) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
+    const std::size_t extraProcesses = sleepers->count();
+    sleepers.reset();
     std::sort(ms.begin(), ms.end());
-    std::printf("rows %d, extra processes %zu, slots present %d/%d/%d\n", form.MTab_.RecordCount(), sleepers.size(),
+    std::printf("rows %d, extra processes %zu, slots present %d/%d/%d\n", form.MTab_.RecordCount(), extraProcesses,
                 int(form.isProd), int(form.isMang), int(form.isRejs));
     std::printf("RefreshStatus median %.2f ms, worst %.2f ms\n", ms[ms.size() / 2], ms.back());
     return 0;

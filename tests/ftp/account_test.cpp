@@ -37,8 +37,10 @@ TEST(Account, ScrambleTextShiftsByTheKey) {
     EXPECT_EQ(ScrambleText(body, QByteArray("ABC"), true), expected);
     // A lower-case key letter shifts like its capital; past the key's end the letter X is used.
     EXPECT_EQ(ScrambleText(body, QByteArray("abc"), true), expected);
-    EXPECT_EQ(ScrambleText(QByteArray("pqrs"), QByteArray("ABC"), true), ScrambleText(QByteArray("pqrs"), QByteArray("ABCX"), true));
-    EXPECT_NE(ScrambleText(QByteArray("pqrs"), QByteArray("ABC"), true), ScrambleText(QByteArray("pqrs"), QByteArray("ABCY"), true));
+    EXPECT_EQ(ScrambleText(QByteArray("pqrs"), QByteArray("ABC"), true),
+              ScrambleText(QByteArray("pqrs"), QByteArray("ABCX"), true));
+    EXPECT_NE(ScrambleText(QByteArray("pqrs"), QByteArray("ABC"), true),
+              ScrambleText(QByteArray("pqrs"), QByteArray("ABCY"), true));
     // Empty or blank keys leave the body empty.
     EXPECT_EQ(ScrambleText(QByteArray("pqr"), QByteArray(""), true), QByteArray());
     EXPECT_EQ(ScrambleText(QByteArray("pqr"), QByteArray("   "), true), QByteArray());
@@ -67,11 +69,11 @@ TEST(Account, ScrambleTextLists) {
     } cases[] = {
         {"", "zolcx"},
         {"!1", "Zolcx"},
-        {"!#1234", bytes({0xBF, 0xF3, 0xB3, 0xE6, 'x'})},           // żółć
-        {"!1#1", bytes({0xAF, 'o', 'l', 'c', 'x'})},                 // Ż: Polish, then upper case
-        {"!#$1", bytes({0x9F, 'o', 'l', 'c', 'x'})},                  // ź
-        {"!1#$1", bytes({0x8F, 'o', 'l', 'c', 'x'})},                 // Ź
-        {"!9#0", "zolcx"},                                            // positions outside the text
+        {"!#1234", bytes({0xBF, 0xF3, 0xB3, 0xE6, 'x'})}, // żółć
+        {"!1#1", bytes({0xAF, 'o', 'l', 'c', 'x'})},      // Ż: Polish, then upper case
+        {"!#$1", bytes({0x9F, 'o', 'l', 'c', 'x'})},      // ź
+        {"!1#$1", bytes({0x8F, 'o', 'l', 'c', 'x'})},     // Ź
+        {"!9#0", "zolcx"},                                // positions outside the text
         {"!15", "ZolcX"},
     };
     for (const auto& c : cases) {
@@ -116,9 +118,8 @@ TEST(Account, StoredFormRoundTrip) {
         const char* clear;
         const char* key;
     } accounts[] = {
-        {"127.0.0.1", "582941"},      {"ftp.velmar.pl", "582941"}, {"Korekta", "000000"},
-        {"Zażółć9", "317046"},        {"ŹdźbŁo", "999999"},       {"p@ss w0rd!#$", "123456"},
-        {"", "111111"},
+        {"127.0.0.1", "582941"}, {"ftp.velmar.pl", "582941"}, {"Korekta", "000000"}, {"Zażółć9", "317046"},
+        {"ŹdźbŁo", "999999"},    {"p@ss w0rd!#$", "123456"},  {"", "111111"},
     };
     for (const auto& a : accounts) {
         const QString clear = QString::fromUtf8(a.clear);
@@ -150,7 +151,8 @@ TEST(Account, ScrambleToolRoundTrip) {
                     QString::fromUtf8(a.password), QStringLiteral("582941"), QStringLiteral("317046")});
         ASSERT_TRUE(tool.waitForFinished(20000));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-        const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 3);
         QStringList stored;
         for (const QString& line : lines) {

@@ -20,7 +20,7 @@ using test::writeFile;
 
 namespace {
 
-const Lines kLogin = {"HOST 127.0.0.1", "USER jan", "PASS tajne", "FEAT", "TYPE I", "SYST", "TYPE I"};
+const Lines kLogin = test::kLoginLines;
 
 void configure(FtpClient& client, const ScriptedFtpServer& server) {
     client.Host = QStringLiteral("127.0.0.1");

@@ -30,7 +30,7 @@ using test::writeFile;
 
 namespace {
 
-const Lines kLogin = {"HOST 127.0.0.1", "USER jan", "PASS tajne", "FEAT", "TYPE I", "SYST", "TYPE I"};
+const Lines kLogin = test::kLoginLines;
 
 Lines withLogin(const Lines& rest) {
     Lines all = kLogin;

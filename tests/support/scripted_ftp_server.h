@@ -63,4 +63,9 @@ private:
 // given feature lines, TYPE I, SYST, TYPE I.
 FtpScript loginScript(const std::vector<std::string>& features = {"SIZE"});
 
+// What a client with host 127.0.0.1, user "jan" and password "tajne" sends
+// during the login of loginScript().
+inline const std::vector<std::string> kLoginLines = {"HOST 127.0.0.1", "USER jan", "PASS tajne", "FEAT",
+                                                     "TYPE I",         "SYST",     "TYPE I"};
+
 } // namespace korekta::test
