@@ -39,14 +39,13 @@ with open(path, "w", encoding="utf-8") as f:
     f.write('</RowList></Table></TableList><RelationList/></Manager></FDBS>\n')
 PY
 
-"$build/bench/refresh_bench" "$work/srv/Upgrade/Velmar/CONC.xml" "$extra"
-
 # Idle: the program with its window open, refreshing every second.
 if /usr/bin/python3 tests/support/pyftpd_server.py "$work/srv" korekta demo-haslo 21 > "$work/port" 2>/dev/null &
 then pids+=("$!"); fi
 sleep 1
 if [ ! -s "$work/port" ]; then
     echo "idle: port 21 cannot be bound here; skipped"
+    "$build/bench/refresh_bench" "$work/srv/Upgrade/Velmar/CONC.xml" "$extra"
     exit 0
 fi
 TEMP="$work/temp" QT_QPA_PLATFORM=offscreen "$build/src/korekta" >/dev/null 2>&1 &
@@ -63,3 +62,7 @@ sleep "$idle"
 after=$(oncpu)
 awk -v b="$before" -v a="$after" -v s="$idle" \
     'BEGIN { printf "idle for %d s with the window open: %.1f ms on a processor, %.3f %% of one core\n", s, (a - b) / 1e6, 100 * (a - b) / 1e9 / s }'
+kill "$program" 2>/dev/null || true
+
+# The refresh itself, after the idle measurement so that its extra processes do not disturb it.
+"$build/bench/refresh_bench" "$work/srv/Upgrade/Velmar/CONC.xml" "$extra"

@@ -28,13 +28,17 @@ bool InstallSlot(const QString& executable, const QString& tempCopy, std::int64_
     if (!downloaded || std::int64_t(*downloaded) != serverSize) {
         return false; // the build never arrived whole
     }
-    if (platform::fileExists(exe) && !util::CopyFileOver(executable, backupPath(executable), false)) {
+    const bool replacing = platform::fileExists(exe);
+    if (replacing && !util::CopyFileOver(executable, backupPath(executable), false)) {
         return false; // no backup, no replacement
     }
     const QString staging = executable + QStringLiteral(".korekta-new");
     const std::string stagingNative = util::nativePath(staging);
     platform::deleteFile(stagingNative);
-    if (!util::CopyFileOver(tempCopy, staging, false) || !platform::renameFile(stagingNative, exe)) {
+    // The new build takes the permissions of the program it replaces (its
+    // executable bit included), not those of the download.
+    if (!util::CopyFileOver(tempCopy, staging, false) ||
+        (replacing && !platform::copyPermissions(exe, stagingNative)) || !platform::renameFile(stagingNative, exe)) {
         platform::deleteFile(stagingNative);
         return false;
     }

@@ -30,6 +30,9 @@ std::optional<FileEntry> findFirstFile(const std::string& folder, const std::str
 // target is left alone and the copy fails.
 bool copyFile(const std::string& source, const std::string& target, bool failIfExists);
 
+// Gives `target` the permission bits of `source`.
+bool copyPermissions(const std::string& source, const std::string& target);
+
 bool deleteFile(const std::string& path);
 bool fileExists(const std::string& path);
 bool renameFile(const std::string& source, const std::string& target);

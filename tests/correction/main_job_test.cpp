@@ -262,6 +262,7 @@ TEST_F(MainJob, StartCorrectsTheOutOfDateSlots) {
     const QString updater = QFileInfo(exe[2]).dir().filePath(QStringLiteral("UpdateRB.exe"));
     writeFile(updater, "updater");
     writeFile(QDir(velmar).filePath(QStringLiteral("p2.exe")), "new build 2, much longer than the old one");
+    QFile::setPermissions(exe[2], QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     publishRegister(allRows());
     show();
     ASSERT_EQ(labels(),
@@ -270,6 +271,7 @@ TEST_F(MainJob, StartCorrectsTheOutOfDateSlots) {
     EXPECT_EQ(presenter.entries, (std::vector<Entry>{{MessageKind::Information,
                                                       QStringLiteral("Wykonano korektę Serwera Aktualizacji !")}}));
     EXPECT_EQ(readFile(exe[2]), QByteArray("new build 2, much longer than the old one"));
+    EXPECT_TRUE(QFileInfo(exe[2]).isExecutable()); // the replaced program's permissions
     EXPECT_EQ(readFile(rejsBackup), QByteArray("old build 2"));
     EXPECT_FALSE(QFile::exists(updater));
     EXPECT_TRUE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("p2.exe")))); // the download stays in TEMP
