@@ -160,6 +160,11 @@ bool copyFile(const std::string& source, const std::string& target, bool failIfE
     return ::close(out.release()) == 0;
 }
 
+bool copyPermissions(const std::string& source, const std::string& target) {
+    struct stat st {};
+    return ::stat(source.c_str(), &st) == 0 && ::chmod(target.c_str(), st.st_mode & 07777) == 0;
+}
+
 bool deleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
