@@ -346,6 +346,23 @@ QUuid parseGuid(const QString& text) {
     return QUuid::fromString(text);
 }
 
+// General format with `digits` significant digits, the exponent written as
+// the workstations write it: "1E20", "1.5E-7".
+QString floatText(double v, int digits) {
+    QString text = QString::number(v, 'g', digits);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0) {
+        return text;
+    }
+    QString exponent = text.mid(e + 1);
+    const bool negative = exponent.startsWith(QLatin1Char('-'));
+    exponent.remove(0, exponent.startsWith(QLatin1Char('+')) || negative ? 1 : 0);
+    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) {
+        exponent.remove(0, 1);
+    }
+    return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+}
+
 QString padded(std::int64_t v, int width) {
     return QString::number(v).rightJustified(width, QLatin1Char('0'));
 }
@@ -575,7 +592,7 @@ QString valueToText(TFDDataType type, const Value& value) {
             } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
                 return QString::number(v);
             } else if constexpr (std::is_same_v<T, double>) {
-                return QString::number(v, 'g', type == dtSingle ? 7 : 15);
+                return floatText(v, type == dtSingle ? 7 : 15);
             } else if constexpr (std::is_same_v<T, Currency>) {
                 const std::uint64_t mag = v.scaled < 0 ? 0 - static_cast<std::uint64_t>(v.scaled) : v.scaled;
                 QString s = QString::number(mag / 10000);

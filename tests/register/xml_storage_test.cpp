@@ -336,6 +336,10 @@ TEST(DatasetXml, DatesAndTimesByVersion) {
             << c.type << " " << c.text;
     }
     EXPECT_EQ(valueToText(TFDDataType::dtDateTime, Value(morning)), QStringLiteral("2021-05-16 08:30:05"));
+    EXPECT_EQ(valueToText(TFDDataType::dtDouble, Value(1e20)), QStringLiteral("1E20"));
+    EXPECT_EQ(valueToText(TFDDataType::dtDouble, Value(-1.5e-7)), QStringLiteral("-1.5E-7"));
+    EXPECT_EQ(valueToText(TFDDataType::dtDouble, Value(1234.5)), QStringLiteral("1234.5"));
+    EXPECT_EQ(valueToText(TFDDataType::dtSingle, Value(double(0.1f))), QStringLiteral("0.1"));
     EXPECT_EQ(valueToText(TFDDataType::dtDate, Value(QDate(2021, 5, 16))), QStringLiteral("2021-05-16"));
 }
 
