@@ -4,6 +4,7 @@
 #include "register/datastore_error.h"
 #include "util/short_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -313,7 +314,10 @@ QDateTime parseDateTime(const QString& text, int formatVersion) {
 TimeOfDay parseTime(const QString& text) {
     const bool negative = text.startsWith(u'-');
     const qsizetype at = negative ? 1 : 0;
-    if (text.size() != at + 6) {
+    // Six digits, checked: any other character would make a number past the
+    // 32-bit milliseconds of a time value.
+    const bool digits = std::all_of(text.begin() + at, text.end(), [](QChar c) { return isDigit(c); });
+    if (text.size() != at + 6 || !digits) {
         throw ConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
     }
     const int ms = ((numberAt(text, at, 2) * 60 + numberAt(text, at + 2, 2)) * 60 + numberAt(text, at + 4, 2)) * 1000;

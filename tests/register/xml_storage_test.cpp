@@ -330,9 +330,12 @@ TEST(DatasetXml, DatesAndTimesByVersion) {
         {"Date", "20210230", 15, "Invalid argument to date encode"},
         {"DateTime", "20210516T083005", 8, "'20210516T083005' is not a valid date and time"},
         {"DateTime", "20210516083005", 15, "'20210516083005' is not a valid date and time"},
+        {"Time", "\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF", 15,
+         "'\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF' is not a valid time"},
+        {"Time", "0830", 15, "'0830' is not a valid time"},
     };
     for (const auto& c : bad) {
-        EXPECT_EQ(readOneError(QLatin1String(c.type), QLatin1String(c.text), c.version), QLatin1String(c.error))
+        EXPECT_EQ(readOneError(QLatin1String(c.type), QString::fromUtf8(c.text), c.version), QString::fromUtf8(c.error))
             << c.type << " " << c.text;
     }
     EXPECT_EQ(valueToText(TFDDataType::dtDateTime, Value(morning)), QStringLiteral("2021-05-16 08:30:05"));
