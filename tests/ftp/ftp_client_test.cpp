@@ -89,14 +89,22 @@ TEST(FtpSession, FeaturesDecideTheOptionalCommands) {
 }
 
 TEST(FtpSession, GreetingForms) {
-    {
+    const struct {
+        const char* greeting;
+        const char* description;
+    } accepted[] = {
+        {"120 Wait a moment\r\n220 Ready now", "Ready now"},
+        // The last line of a multi-line reply is the code and a blank (or the code alone), strictly.
+        {"220-Welcome\r\n220-still\r\n2200 not the end\r\n220\r\n", "Welcome"},
+    };
+    for (const auto& a : accepted) {
         FtpScript script = loginScript();
-        script[0].reply = "120 Wait a moment\r\n220 Ready now";
+        script[0].reply = a.greeting;
         ScriptedFtpServer server({script});
         FtpClient client;
         configure(client, server);
         client.Connect();
-        EXPECT_EQ(client.ServerDescription(), QStringLiteral("Ready now"));
+        EXPECT_EQ(client.ServerDescription(), QLatin1String(a.description));
         client.Disconnect();
         server.finish();
         EXPECT_EQ(server.received()[0], (kLogin + Lines{"QUIT"}));
@@ -489,17 +497,6 @@ TEST(FtpSafety, ReplyBounds) {
         FtpClient client;
         configure(client, server);
         EXPECT_EQ(errorOf([&] { client.Connect(); }), QStringLiteral("Reply too long."));
-    }
-    {
-        // The last line of a multi-line reply is the code and a blank, strictly.
-        FtpScript script = loginScript();
-        script[0].reply = "220-Welcome\r\n220-still\r\n2200 not the end\r\n220\r\n";
-        ScriptedFtpServer server({script});
-        FtpClient client;
-        configure(client, server);
-        client.Connect();
-        EXPECT_EQ(client.ServerDescription(), QStringLiteral("Welcome"));
-        client.Disconnect();
     }
 }
 
