@@ -2,14 +2,14 @@
 
 #include "platform/files.h"
 #include "util/probes.h"
+#include "util/text_helpers.h"
 
 #include <algorithm>
 
 namespace korekta::correction {
 
 QString backupPath(const QString& executable) {
-    const qsizetype nameStart =
-        std::max(executable.lastIndexOf(QLatin1Char('\\')), executable.lastIndexOf(QLatin1Char(':'))) + 1;
+    const qsizetype nameStart = util::FolderPart(executable).size();
     const qsizetype dot = executable.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot >= nameStart ? executable.left(dot) : executable;
     return stem + QStringLiteral(".exx");

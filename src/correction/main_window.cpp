@@ -330,7 +330,7 @@ void TForm64::SBt_StartClick() {
                 continue;
             }
             util::WaitMs(500);
-            const QString name = fileNamePart(executable);
+            const QString name = util::FileNamePart(executable);
             const QString tempCopy = util::WithTrailingBackslash(temp) + name;
             const std::string tempNative = util::nativePath(tempCopy);
             if (platform::fileExists(tempNative)) {

@@ -48,13 +48,8 @@ void LookupWorkstation(reg::TMemTable& table, const QString& address, Workstatio
     }
 }
 
-QString fileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
-    return path.mid(cut + 1);
-}
-
 TStKor ExecutableStatus(const QString& path) {
-    if (util::IsProcessRunning(fileNamePart(path))) {
+    if (util::IsProcessRunning(util::FileNamePart(path))) {
         return TStKor::stpRun;
     }
     std::int32_t size = 0;

@@ -43,9 +43,6 @@ void LookupWorkstation(reg::TMemTable& table, const QString& address, Workstatio
 // last written before the cut-off date (or is missing), else stpOK.
 TStKor ExecutableStatus(const QString& path);
 
-// The file-name part of a Windows path: the text after the last "\" or ":".
-QString fileNamePart(const QString& path);
-
 // The statuses of one refresh: stpNULL for absent slots.
 std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws);
 

@@ -183,8 +183,7 @@ void TUnvFCFtp::Utwrz_Folder(const QString& pFtpPlk) {
     // "\" or ":"; then back to the FTP form.
     QString path = util::ReplaceAllText(pFtpPlk, QStringLiteral("//"), QStringLiteral("c:\\"));
     path = util::ReplaceAllText(path, QStringLiteral("/"), QStringLiteral("\\"));
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
-    QString folder = path.left(cut + 1);
+    QString folder = util::FolderPart(path);
     folder = util::ReplaceAllText(folder, QStringLiteral("c:\\"), QStringLiteral("//"));
     folder = util::ReplaceAllText(folder, QStringLiteral("\\"), QStringLiteral("/"));
     Utwrz_FolderD(folder);

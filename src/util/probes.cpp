@@ -7,6 +7,7 @@
 #include "platform/path_mapping.h"
 #include "platform/processes.h"
 #include "util/errors.h"
+#include "util/text_helpers.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,6 +38,17 @@ std::string foldAscii(std::string text) {
     return text;
 }
 
+// Visits the folded executable name of every running process until `visit`
+// returns false; a list that cannot be had is the operating system's error.
+template <class Visit> void forEachProcess(Visit&& visit) {
+    try {
+        platform::forEachRunningExecutable(
+            [&visit](const std::string& executable) { return visit(foldAscii(executable)); });
+    } catch (const platform::OsError& e) {
+        throw Error(QString::fromLocal8Bit(e.what()), e.code());
+    }
+}
+
 } // namespace
 
 std::string nativePath(const QString& windowsPath) {
@@ -59,30 +71,22 @@ bool IsProcessRunning(const QString& name) {
         return false;
     }
     const std::string wanted = foldAscii(name.toStdString());
+    const auto matches = [&wanted](const std::string& folded) { return folded.starts_with(wanted); };
     if (scopeList != nullptr) {
         if (!scopeList->taken) {
-            try {
-                platform::forEachRunningExecutable([](const std::string& executable) {
-                    scopeList->names.push_back(foldAscii(executable));
-                    return true;
-                });
-            } catch (const platform::OsError& e) {
-                throw Error(QString::fromLocal8Bit(e.what()), e.code());
-            }
+            forEachProcess([](const std::string& folded) {
+                scopeList->names.push_back(folded);
+                return true;
+            });
             scopeList->taken = true;
         }
-        return std::any_of(scopeList->names.begin(), scopeList->names.end(),
-                           [&](const std::string& n) { return n.starts_with(wanted); });
+        return std::any_of(scopeList->names.begin(), scopeList->names.end(), matches);
     }
     bool found = false;
-    try {
-        platform::forEachRunningExecutable([&](const std::string& executable) {
-            found = foldAscii(executable).starts_with(wanted);
-            return !found;
-        });
-    } catch (const platform::OsError& e) {
-        throw Error(QString::fromLocal8Bit(e.what()), e.code());
-    }
+    forEachProcess([&](const std::string& folded) {
+        found = matches(folded);
+        return !found;
+    });
     return found;
 }
 
@@ -93,9 +97,8 @@ QDateTime notFoundDate() {
 bool GetFileSizeAndDate(const QString& path, std::int32_t& size, QDateTime& date) {
     // The folder is searched directly; the process's current folder is never
     // touched, which gives the same results as changing into it and back.
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
-    const QString folder = path.left(cut + 1);
-    const QString fileName = path.mid(cut + 1);
+    const QString folder = FolderPart(path);
+    const QString fileName = FileNamePart(path);
     try {
         const auto entry =
             platform::findFirstFile(folder.isEmpty() ? std::string() : nativePath(folder), fileName.toStdString());

@@ -216,6 +216,14 @@ QString TimeStampText(const QDateTime& now) {
     return ReplaceChar(stamp, kBlank, QLatin1Char('g'));
 }
 
+QString FolderPart(const QString& path) {
+    return path.left(std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':'))) + 1);
+}
+
+QString FileNamePart(const QString& path) {
+    return path.mid(FolderPart(path).size());
+}
+
 QString NormalizeDateText(const QString& text) {
     const QChar separator = app::formatSettings().dateSeparator;
     if (text.contains(separator)) {

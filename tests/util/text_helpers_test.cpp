@@ -238,3 +238,19 @@ TEST(TextHelpers, NormalizeDateText) {
         EXPECT_EQ(NormalizeDateText(c.in), c.out) << c.in.toStdString();
     }
 }
+
+TEST(TextHelpers, FolderAndFileNameParts) {
+    const struct {
+        QString path, folder, name;
+    } cases[] = {
+        {QStringLiteral("D:\\Rej\\rj.exe"), QStringLiteral("D:\\Rej\\"), QStringLiteral("rj.exe")},
+        {QStringLiteral("C:rj.exe"), QStringLiteral("C:"), QStringLiteral("rj.exe")},
+        {QStringLiteral("rj.exe"), QString(), QStringLiteral("rj.exe")},
+        {QStringLiteral("C:\\Temp\\"), QStringLiteral("C:\\Temp\\"), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderPart(c.path), c.folder) << c.path.toStdString();
+        EXPECT_EQ(FileNamePart(c.path), c.name) << c.path.toStdString();
+    }
+}
