@@ -464,9 +464,7 @@ void FtpClient::Get(const QString& remotePath, const QString& localPath, bool ca
     int error = 0;
     auto file = platform::OutputFile::createNew(local, error);
     if (!file) {
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(localPath, QString::fromLocal8Bit(platform::systemErrorText(error).c_str())),
-                    error);
+        throw fileError("create", localPath, error);
     }
     receive(QStringLiteral("RETR ") + remotePath, [&](const char* piece, std::size_t length) {
         if (!file->write(piece, length)) {
@@ -488,9 +486,7 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
     int error = 0;
     const auto file = platform::InputFile::open(local, error);
     if (!file) {
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                        .arg(localPath, QString::fromLocal8Bit(platform::systemErrorText(error).c_str())),
-                    error);
+        throw fileError("open", localPath, error);
     }
     const std::int64_t size = std::int64_t(platform::fileSize(local).value_or(0));
     const QString command = QStringLiteral("STOR ") + remotePath;
@@ -523,9 +519,7 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
                 break;
             }
             if (n < 0) {
-                throw Error(
-                    QStringLiteral("Cannot read file \"%1\". %2")
-                        .arg(localPath, QString::fromLocal8Bit(platform::systemErrorText(file->lastError()).c_str())));
+                throw fileError("read", localPath, file->lastError());
             }
             for (long at = 0; at < n && !gone; at += kPieceSize) {
                 const long piece = std::min<long>(kPieceSize, n - at);

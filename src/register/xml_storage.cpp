@@ -1,8 +1,8 @@
 #include "register/xml_storage.h"
 
 #include "platform/input_file.h"
-#include "platform/path_mapping.h"
 #include "register/datastore_error.h"
+#include "util/probes.h"
 
 #include <QSet>
 #include <cstring>
@@ -1103,12 +1103,9 @@ private:
 
 void TXMLStorage::LoadFromFile(const QString& path, TDatSManager& store, StoreItems items) {
     int error = 0;
-    const std::unique_ptr<platform::InputFile> file =
-        platform::InputFile::open(platform::nativePath(path.toStdString()), error);
+    const std::unique_ptr<platform::InputFile> file = platform::InputFile::open(util::nativePath(path), error);
     if (!file) {
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                        .arg(path, QString::fromLocal8Bit(platform::systemErrorText(error).c_str())),
-                    error);
+        throw fileError("open", path, error);
     }
     FileSource source{file.get()};
     DocPtr doc;
@@ -1116,9 +1113,7 @@ void TXMLStorage::LoadFromFile(const QString& path, TDatSManager& store, StoreIt
         doc = parse(&FileSource::read, &source, path);
     } catch (const Error&) {
         if (source.failed) {
-            throw Error(QStringLiteral("Cannot read file \"%1\". %2")
-                            .arg(path, QString::fromLocal8Bit(platform::systemErrorText(file->lastError()).c_str())),
-                        file->lastError());
+            throw fileError("read", path, file->lastError());
         }
         throw;
     }

@@ -22,6 +22,10 @@ private:
     QByteArray utf8_;
 };
 
+// "Cannot <action> file "<path>". <the system's reason>", carrying the
+// system's error number: the one text of every file failure.
+Error fileError(const char* action, const QString& path, int systemError);
+
 // An argument outside its allowed range.
 class RangeError : public Error {
 public:
