@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace korekta;
@@ -48,6 +49,22 @@ template <class Action> QString errorOf(Action&& action) {
         return e.message();
     }
     return QString();
+}
+
+// Connects to a scripted server, runs `whileConnected`, leaves, and gives
+// what the client sent on each connection.
+std::vector<Lines> sessionLines(const std::vector<FtpScript>& scripts,
+                                const std::function<void(FtpClient&)>& whileConnected = {}) {
+    ScriptedFtpServer server(scripts);
+    FtpClient client;
+    configure(client, server);
+    client.Connect();
+    if (whileConnected) {
+        whileConnected(client);
+    }
+    client.Disconnect();
+    server.finish();
+    return server.received();
 }
 
 FtpTurn pasv(const std::string& host = "127,0,0,1") {
@@ -100,14 +117,9 @@ TEST(FtpSession, GreetingForms) {
     for (const auto& a : accepted) {
         FtpScript script = loginScript();
         script[0].reply = a.greeting;
-        ScriptedFtpServer server({script});
-        FtpClient client;
-        configure(client, server);
-        client.Connect();
-        EXPECT_EQ(client.ServerDescription(), QLatin1String(a.description));
-        client.Disconnect();
-        server.finish();
-        EXPECT_EQ(server.received()[0], (kLogin + Lines{"QUIT"}));
+        const auto sent = sessionLines(
+            {script}, [&](FtpClient& c) { EXPECT_EQ(c.ServerDescription(), QLatin1String(a.description)); });
+        EXPECT_EQ(sent[0], (kLogin + Lines{"QUIT"}));
     }
     {
         ScriptedFtpServer server({{{.reply = "421 Too many users"}}});
@@ -139,26 +151,15 @@ TEST(FtpSession, HostDroppedMeansASecondConnectWithoutHost) {
          {FtpTurn{.close = true}, FtpTurn{.reset = true}, FtpTurn{.reply = "500 HOST not understood", .close = true}}) {
         FtpScript second = loginScript();
         second.erase(second.begin() + 1); // no HOST turn
-        ScriptedFtpServer server({{{.reply = "220 ready"}, drop}, second});
-        FtpClient client;
-        configure(client, server);
-        client.Connect();
-        EXPECT_TRUE(client.Connected());
-        client.Disconnect();
-        server.finish();
-        EXPECT_EQ(server.received()[0], Lines{"HOST 127.0.0.1"});
-        EXPECT_EQ(server.received()[1], (Lines(kLogin.begin() + 1, kLogin.end()) + Lines{"QUIT"}));
+        const auto sent =
+            sessionLines({{{.reply = "220 ready"}, drop}, second}, [](FtpClient& c) { EXPECT_TRUE(c.Connected()); });
+        EXPECT_EQ(sent[0], Lines{"HOST 127.0.0.1"});
+        EXPECT_EQ(sent[1], (Lines(kLogin.begin() + 1, kLogin.end()) + Lines{"QUIT"}));
     }
     // A refused HOST on a connection that stays open is ignored.
     FtpScript script = loginScript();
     script[1].reply = "502 HOST not implemented";
-    ScriptedFtpServer server({script});
-    FtpClient client;
-    configure(client, server);
-    client.Connect();
-    client.Disconnect();
-    server.finish();
-    EXPECT_EQ(server.received()[0], (kLogin + Lines{"QUIT"}));
+    EXPECT_EQ(sessionLines({script})[0], (kLogin + Lines{"QUIT"}));
 }
 
 TEST(FtpSession, LoginReplies) {
@@ -166,13 +167,7 @@ TEST(FtpSession, LoginReplies) {
         FtpScript script = loginScript();
         script[2].reply = "230 No password needed";
         script.erase(script.begin() + 3);
-        ScriptedFtpServer server({script});
-        FtpClient client;
-        configure(client, server);
-        client.Connect();
-        client.Disconnect();
-        server.finish();
-        EXPECT_EQ(server.received()[0],
+        EXPECT_EQ(sessionLines({script})[0],
                   (Lines{"HOST 127.0.0.1", "USER jan", "FEAT", "TYPE I", "SYST", "TYPE I", "QUIT"}));
     }
     const struct {
