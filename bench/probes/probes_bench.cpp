@@ -2,9 +2,9 @@
 // searches, one address lookup) with 500 extra sleeping processes running.
 // Prints the median and the worst of 50 refreshes.
 
-#include "app/format_settings.h"
+#include "core/text/format_settings.h"
 #include "support/sleepers.h"
-#include "util/probes.h"
+#include "core/probes/probes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-    korekta::app::applyProcessFormats();
+    korekta::text::applyProcessFormats();
     QCoreApplication app(argc, argv);
     const int extra = argc > 1 ? std::atoi(argv[1]) : 500;
     std::optional<korekta::bench::Sleepers> sleepers(std::in_place, extra);
@@ -34,17 +34,17 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 50; ++r) {
         QElapsedTimer t;
         t.start();
-        (void)korekta::util::LocalIPAddress();
+        (void)korekta::probes::LocalIPAddress();
         const qint64 address = t.nsecsElapsed();
         qint64 scans = 0;
         for (int slot = 0; slot < 3; ++slot) {
             const qint64 before = t.nsecsElapsed();
-            const bool running = korekta::util::IsProcessRunning(programs[slot]);
+            const bool running = korekta::probes::IsProcessRunning(programs[slot]);
             scans += t.nsecsElapsed() - before;
             if (!running) {
                 std::int32_t size = 0;
                 QDateTime date;
-                korekta::util::GetFileSizeAndDate(files[slot], size, date);
+                korekta::probes::GetFileSizeAndDate(files[slot], size, date);
             }
         }
         ms.push_back(double(t.nsecsElapsed()) / 1e6);

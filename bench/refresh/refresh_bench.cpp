@@ -2,10 +2,10 @@
 // processes running: the address's rows stand last, the worst case of the
 // scans. Prints the median and the worst of 50 refreshes.
 
-#include "app/format_settings.h"
-#include "correction/main_window.h"
+#include "core/text/format_settings.h"
+#include "ui/correction/main_window.h"
 #include "support/sleepers.h"
-#include "util/probes.h"
+#include "core/probes/probes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-    korekta::app::applyProcessFormats();
+    korekta::text::applyProcessFormats();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const int extra = argc > 2 ? std::atoi(argv[2]) : 500;
     std::optional<korekta::bench::Sleepers> sleepers(std::in_place, extra);
     korekta::correction::TForm64 form;
-    form.MTab_.LoadFromFile(QString::fromLocal8Bit(argv[1]), korekta::reg::TFDStorageFormat::sfXML);
+    form.MTab_.LoadFromFile(QString::fromLocal8Bit(argv[1]), korekta::reg::StorageFormat::sfXML);
     std::vector<double> ms;
     for (int r = 0; r < 50; ++r) {
         QElapsedTimer t;

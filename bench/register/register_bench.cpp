@@ -2,9 +2,9 @@
 // one status refresh (the address, then each program at that address).
 // Prints the best load time of several runs and the time of one refresh.
 
-#include "app/format_settings.h"
-#include "register/mem_table.h"
-#include "util/field_text.h"
+#include "core/text/format_settings.h"
+#include "core/register/mem_table.h"
+#include "core/register/field_text.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 #include <limits>
 
 int main(int argc, char** argv) {
-    korekta::app::applyProcessFormats();
+    korekta::text::applyProcessFormats();
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: register_bench FILE ADDRESS [LOADS [REFRESHES]]\n");
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         table.Close();
-        table.LoadFromFile(path, korekta::reg::TFDStorageFormat::sfXML);
+        table.LoadFromFile(path, korekta::reg::StorageFormat::sfXML);
         table.Open();
         bestLoadNs = std::min(bestLoadNs, t.nsecsElapsed());
     }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         if (table.Locate(QStringLiteral("ip"), address, {})) {
             for (const QString& p : programs) {
                 if (table.Locate(QStringLiteral("sys;ip"), QVariantList{p, address}, {})) {
-                    found += korekta::util::FieldText(table, QStringLiteral("sexe")).isEmpty() ? 0 : 1;
+                    found += korekta::reg::FieldText(table, QStringLiteral("sexe")).isEmpty() ? 0 : 1;
                 }
             }
         }

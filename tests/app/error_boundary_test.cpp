@@ -1,6 +1,6 @@
-#include "app/error_boundary.h"
+#include "ui/app/error_boundary.h"
 #include "support/recorders.h"
-#include "util/errors.h"
+#include "core/text/errors.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -17,9 +17,9 @@ TEST(ErrorBoundary, ReportsEachKindOfFailure) {
     app::guarded([] { throw 42; });
     app::guarded([] {});
     const std::vector<Entry> expected = {
-        {util::MessageKind::ErrorReport, QStringLiteral("Brak rejestru")},
-        {util::MessageKind::ErrorReport, QStringLiteral("plain failure")},
-        {util::MessageKind::ErrorReport, QStringLiteral("Unknown exception")},
+        {text::MessageKind::ErrorReport, QStringLiteral("Brak rejestru")},
+        {text::MessageKind::ErrorReport, QStringLiteral("plain failure")},
+        {text::MessageKind::ErrorReport, QStringLiteral("Unknown exception")},
     };
     EXPECT_EQ(presenter.entries, expected);
 }

@@ -1,5 +1,5 @@
-#include "app/format_settings.h"
-#include "util/text_helpers.h"
+#include "core/text/format_settings.h"
+#include "core/text/text_helpers.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST(FormatSettings, UnaffectedByTheSystemLocale) {
         ForeignLocale foreign(language, territory);
         EXPECT_EQ(dateToText(QDate(2021, 5, 16)), QStringLiteral("2021-05-16"));
         EXPECT_EQ(dateTimeToText(kSample), QStringLiteral("2021-05-16 08:30:05"));
-        EXPECT_EQ(korekta::util::TimeStampText(kSample), QStringLiteral("20210516g083005"));
+        EXPECT_EQ(korekta::text::TimeStampText(kSample), QStringLiteral("20210516g083005"));
         EXPECT_EQ(textToDate(QStringLiteral("2021-05-16")), QDate(2021, 5, 16));
     }
 }

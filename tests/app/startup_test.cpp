@@ -1,6 +1,6 @@
-#include "app/startup.h"
-#include "app/window_registry.h"
-#include "correction/main_window.h"
+#include "ui/app/startup.h"
+#include "ui/app/window_registry.h"
+#include "ui/correction/main_window.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,16 +1,16 @@
 // The main job end to end: the real window, the transfer service, a real
 // FTP server, real files and real processes.
 
-#include "app/error_boundary.h"
-#include "correction/correction_run.h"
-#include "correction/main_window.h"
-#include "ftp/account.h"
-#include "ftp/transfer_window.h"
+#include "ui/app/error_boundary.h"
+#include "core/correction/correction_run.h"
+#include "ui/correction/main_window.h"
+#include "core/ftp/account.h"
+#include "ui/ftp/transfer_window.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
-#include "util/probes.h"
+#include "core/probes/probes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,7 @@
 using namespace korekta;
 using namespace korekta::correction;
 using Entry = test::RecordingPresenter::Entry;
-using util::MessageKind;
+using text::MessageKind;
 
 using test::readFile;
 using test::writeFile;
@@ -113,7 +113,7 @@ protected:
         form.setTransferService(&transfer, account);
         previousTemp = qgetenv("TEMP");
         qputenv("TEMP", QFile::encodeName(temp.path()));
-        address = util::LocalIPAddress();
+        address = probes::LocalIPAddress();
         ASSERT_FALSE(address.isEmpty());
         velmar = QDir(server->root()).filePath(QStringLiteral("Upgrade/Velmar"));
         QDir().mkpath(velmar);

@@ -1,5 +1,5 @@
-#include "correction/download_picture.h"
-#include "correction/main_window.h"
+#include "ui/correction/download_picture.h"
+#include "ui/correction/main_window.h"
 #include "support/recorders.h"
 #include "support/screenshots.h"
 
@@ -172,8 +172,8 @@ TEST(MainWindow, TitleClickShowsThePaths) {
     click();
     using Entry = test::RecordingPresenter::Entry;
     const std::vector<Entry> expected = {
-        {util::MessageKind::Information, QStringLiteral("\r\n\r\n")},
-        {util::MessageKind::Information, QStringLiteral("C:\\Prod\\Prod.exe\r\n\r\nD:\\Rejs\\Rejs.exe")},
+        {text::MessageKind::Information, QStringLiteral("\r\n\r\n")},
+        {text::MessageKind::Information, QStringLiteral("C:\\Prod\\Prod.exe\r\n\r\nD:\\Rejs\\Rejs.exe")},
     };
     EXPECT_EQ(presenter.entries, expected);
 }

@@ -1,5 +1,5 @@
-#include "ftp/account.h"
-#include "util/errors.h"
+#include "core/ftp/account.h"
+#include "core/text/errors.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_errors.h"
+#include "core/ftp/ftp_client.h"
+#include "core/ftp/ftp_errors.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
 
@@ -377,7 +377,7 @@ TEST(FtpSession, Listings) {
     client.List();
     QStringList names;
     for (const FtpListItem& item : client.DirectoryListing()) {
-        names << item.FileName + (item.ItemType == TIdDirItemType::ditDirectory ? QStringLiteral("/") : QString());
+        names << item.FileName + (item.ItemType == DirItemType::ditDirectory ? QStringLiteral("/") : QString());
     }
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("./"), QStringLiteral("../"), QStringLiteral("Prod.exe"),
@@ -398,13 +398,13 @@ TEST(FtpListing, ListForms) {
          QStringLiteral("05-16-2021  08:30AM              1234 CONC.xml")});
     ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[0].FileName, QStringLiteral("Velmar"));
-    EXPECT_EQ(items[0].ItemType, TIdDirItemType::ditDirectory);
+    EXPECT_EQ(items[0].ItemType, DirItemType::ditDirectory);
     EXPECT_EQ(items[1].FileName, QStringLiteral("Prod.exe"));
     EXPECT_EQ(items[1].Size, 1048576);
     EXPECT_EQ(items[2].FileName, QStringLiteral("file with  blanks.txt"));
     EXPECT_EQ(items[3].FileName, QStringLiteral("link"));
     EXPECT_EQ(items[4].FileName, QStringLiteral("Upgrade"));
-    EXPECT_EQ(items[4].ItemType, TIdDirItemType::ditDirectory);
+    EXPECT_EQ(items[4].ItemType, DirItemType::ditDirectory);
     EXPECT_EQ(items[5].Size, 1234);
     EXPECT_TRUE(parseList({}).isEmpty());
     EXPECT_THROW(parseList({QStringLiteral("Prod.exe")}), Error);

@@ -1,9 +1,9 @@
 // The client against real servers: pyftpdlib (MLSD) and, where the machine
 // allows it, vsftpd (LIST only).
 
-#include "ftp/ftp_client.h"
+#include "core/ftp/ftp_client.h"
 #include "support/ftp_servers.h"
-#include "util/errors.h"
+#include "core/text/errors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -104,7 +104,7 @@ TEST_P(RealServer, FoldersAndListings) {
     QStringList names;
     for (const FtpListItem& item : client.DirectoryListing()) {
         if (item.FileName != QLatin1String(".") && item.FileName != QLatin1String("..")) {
-            names << item.FileName + (item.ItemType == TIdDirItemType::ditDirectory ? QStringLiteral("/") : QString());
+            names << item.FileName + (item.ItemType == DirItemType::ditDirectory ? QStringLiteral("/") : QString());
         }
     }
     EXPECT_EQ(names, QStringList{QStringLiteral("Velmar/")});

@@ -1,12 +1,12 @@
-#include "ftp/account.h"
-#include "ftp/gauge.h"
-#include "ftp/transfer_window.h"
+#include "core/ftp/account.h"
+#include "ui/ftp/gauge.h"
+#include "ui/ftp/transfer_window.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
 #include "support/screenshots.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
-#include "util/errors.h"
+#include "core/text/errors.h"
 
 #include <QDir>
 #include <QEvent>
@@ -177,7 +177,7 @@ TEST_F(TransferWindow, UploadOfAMissingLocalFile) {
     window.PlikToFtp(local, QStringLiteral("//Upgrade/Ramplo/Ramplo.cab"), false);
     server.finish();
     EXPECT_EQ(server.received()[0], withLogin({"CWD //Upgrade/Ramplo/", "MKD //Upgrade/Ramplo/", "QUIT"}));
-    EXPECT_EQ(presenter.entries, (std::vector<Entry>{{util::MessageKind::Plain, QStringLiteral("Brak pliku ") + local +
+    EXPECT_EQ(presenter.entries, (std::vector<Entry>{{text::MessageKind::Plain, QStringLiteral("Brak pliku ") + local +
                                                                                     QStringLiteral(" na dysku !")}}));
     EXPECT_FALSE(window.isVisible());
 }
@@ -194,7 +194,7 @@ TEST_F(TransferWindow, DownloadOfAnEmptyOrMissingFile) {
                   withLogin({"SIZE //Upgrade/Velmar/Prod.exe", "SIZE //Upgrade/Velmar/Prod.exe", "QUIT"}));
         EXPECT_EQ(recorder.entries,
                   (std::vector<Entry>{
-                      {util::MessageKind::Plain, QStringLiteral("Brak pliku //Upgrade/Velmar/Prod.exe na FTP !")}}));
+                      {text::MessageKind::Plain, QStringLiteral("Brak pliku //Upgrade/Velmar/Prod.exe na FTP !")}}));
         EXPECT_FALSE(QFile::exists(local));
     }
 }

@@ -2,17 +2,17 @@
 // Any input must end in a loaded store or a raised error, never in a crash,
 // a hang or a sanitizer report.
 
-#include "app/format_settings.h"
-#include "register/mem_table.h"
-#include "register/xml_storage.h"
-#include "util/errors.h"
+#include "core/text/format_settings.h"
+#include "core/register/mem_table.h"
+#include "core/register/xml_storage.h"
+#include "core/text/errors.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool formats = [] {
-        korekta::app::applyProcessFormats();
+        korekta::text::applyProcessFormats();
         return true;
     }();
     (void)formats;

@@ -1,7 +1,7 @@
-#include "register/datastore_error.h"
-#include "register/mem_table.h"
+#include "core/register/datastore_error.h"
+#include "core/register/mem_table.h"
 #include "register_fixture.h"
-#include "util/field_text.h"
+#include "core/register/field_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(document);
         f.close();
-        table.LoadFromFile(path, TFDStorageFormat::sfXML);
+        table.LoadFromFile(path, StorageFormat::sfXML);
         table.Open();
     }
     void loadRows(const QString& rows, const QString& columns = kColumns) { load(registerDocument(columns, rows)); }
@@ -41,7 +41,7 @@ protected:
     bool findProgram(const QString& sys, const QString& ip) {
         return table.Locate(QStringLiteral("sys;ip"), QVariantList{sys, ip}, {});
     }
-    QString sexe() const { return util::FieldText(table, QStringLiteral("sexe")); }
+    QString sexe() const { return reg::FieldText(table, QStringLiteral("sexe")); }
 
     QTemporaryDir dir;
     QString path;
@@ -59,7 +59,7 @@ TEST_F(RegisterTable, ProgramLookupsOfARefresh) {
     EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QStringLiteral("10.0.0.5"), {}));
     EXPECT_TRUE(findProgram(QStringLiteral("DEZURIREV OZ"), QStringLiteral("10.0.0.5")));
     EXPECT_EQ(sexe(), QStringLiteral("C:\\Mang.exe"));
-    EXPECT_EQ(util::FieldText(table, QStringLiteral("ID")), QStringLiteral("2"));
+    EXPECT_EQ(reg::FieldText(table, QStringLiteral("ID")), QStringLiteral("2"));
     EXPECT_FALSE(findProgram(QStringLiteral("ZURUZAVIR UV"), QStringLiteral("10.0.0.5")));
     // A failed lookup leaves the earlier row current.
     EXPECT_EQ(sexe(), QStringLiteral("C:\\Mang.exe"));
@@ -135,7 +135,7 @@ TEST_F(RegisterTable, FieldTexts) {
         {"f", QStringLiteral("0.5")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(util::FieldText(table, QLatin1String(c.field)), c.text) << c.field;
+        EXPECT_EQ(reg::FieldText(table, QLatin1String(c.field)), c.text) << c.field;
     }
     // The key loses its trailing blanks; the stored value is compared as it stands.
     EXPECT_FALSE(table.Locate(QStringLiteral("fix"), QStringLiteral("ab  "), {}));
@@ -149,7 +149,7 @@ TEST_F(RegisterTable, FieldTexts) {
 TEST_F(RegisterTable, Errors) {
     loadRows(row(QStringLiteral("ip=\"1\"")));
     try {
-        util::FieldText(table, QStringLiteral("sexe2"));
+        reg::FieldText(table, QStringLiteral("sexe2"));
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("MTab_: Field 'sexe2' not found"));
@@ -168,7 +168,7 @@ TEST_F(RegisterTable, Errors) {
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("MTab_: Cannot perform this operation on a closed dataset"));
     }
-    EXPECT_THROW(util::FieldText(table, QStringLiteral("ip")), Error);
+    EXPECT_THROW(reg::FieldText(table, QStringLiteral("ip")), Error);
 }
 
 TEST_F(RegisterTable, AFailedLoadLeavesTheTableClosed) {
@@ -214,6 +214,6 @@ TEST_F(RegisterTable, TheShownTable) {
         load(document(c.tables, c.relations));
         ASSERT_NE(table.ShownTable(), nullptr);
         EXPECT_EQ(table.ShownTable()->name, QLatin1String(c.shown)) << c.relations.toStdString();
-        EXPECT_EQ(util::FieldText(table, QStringLiteral("ip")), QLatin1String(c.shown));
+        EXPECT_EQ(reg::FieldText(table, QStringLiteral("ip")), QLatin1String(c.shown));
     }
 }

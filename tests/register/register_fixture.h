@@ -1,8 +1,8 @@
 #pragma once
 
-#include "register/datastore.h"
-#include "register/xml_storage.h"
-#include "util/errors.h"
+#include "core/register/datastore.h"
+#include "core/register/xml_storage.h"
+#include "core/text/errors.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "register/datastore_error.h"
+#include "core/register/datastore_error.h"
 #include "register_fixture.h"
 
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@ namespace {
 const QString kIpColumn = column(QStringLiteral("ip"), QStringLiteral("AnsiString"), 15);
 
 QString ipOf(const TDatSManager& store, std::size_t row) {
-    return valueToText(TFDDataType::dtAnsiString, visibleValue(store, row, 0));
+    return valueToText(DataType::dtAnsiString, visibleValue(store, row, 0));
 }
 
 // One column of `type`, one unchanged row whose value is `text`.
@@ -45,7 +45,7 @@ TEST(DatasetXml, WriterFormRegister) {
     EXPECT_EQ(t.name, QStringLiteral("CONC0000"));
     EXPECT_EQ(t.props.text(QStringLiteral("SourceName")), QStringLiteral("unv.\"CONC0000\""));
     ASSERT_EQ(t.columns.size(), 5u);
-    EXPECT_EQ(t.columns[0].dataType, TFDDataType::dtInt32);
+    EXPECT_EQ(t.columns[0].dataType, DataType::dtInt32);
     EXPECT_EQ(t.columns[3].name, QStringLiteral("sexe"));
     EXPECT_EQ(t.columns[3].size, 250);
     EXPECT_TRUE(t.columns[1].props.boolean(QStringLiteral("Searchable")));
@@ -138,20 +138,20 @@ TEST(DatasetXml, RowStatesChooseTheVisibleVersion) {
         QString rowAttributes;
         QString children;
         QString visible; // "" is NULL
-        TFDDatSRowState state;
+        RowState state;
     } cases[] = {
-        {QString(), versions, QStringLiteral("o"), TFDDatSRowState::rsUnchanged},
-        {QString(), QStringLiteral("<Current ip=\"c\"/>"), QString(), TFDDatSRowState::rsUnchanged},
-        {QStringLiteral("RowState=\"Modified\""), versions, QStringLiteral("c"), TFDDatSRowState::rsModified},
-        {QStringLiteral("RowState=\"inserted\""), versions, QStringLiteral("c"), TFDDatSRowState::rsInserted},
-        {QStringLiteral("RowState=\"Deleted\""), versions, QStringLiteral("o"), TFDDatSRowState::rsDeleted},
-        {QStringLiteral("RowState=\"Detached\""), versions, QStringLiteral("p"), TFDDatSRowState::rsDetached},
+        {QString(), versions, QStringLiteral("o"), RowState::rsUnchanged},
+        {QString(), QStringLiteral("<Current ip=\"c\"/>"), QString(), RowState::rsUnchanged},
+        {QStringLiteral("RowState=\"Modified\""), versions, QStringLiteral("c"), RowState::rsModified},
+        {QStringLiteral("RowState=\"inserted\""), versions, QStringLiteral("c"), RowState::rsInserted},
+        {QStringLiteral("RowState=\"Deleted\""), versions, QStringLiteral("o"), RowState::rsDeleted},
+        {QStringLiteral("RowState=\"Detached\""), versions, QStringLiteral("p"), RowState::rsDetached},
         {QStringLiteral("RowState=\"Detached\""), QStringLiteral("<Original ip=\"o\"/>"), QStringLiteral("o"),
-         TFDDatSRowState::rsDetached},
-        {QStringLiteral("RowState=\"Editing\""), versions, QStringLiteral("p"), TFDDatSRowState::rsEditing},
+         RowState::rsDetached},
+        {QStringLiteral("RowState=\"Editing\""), versions, QStringLiteral("p"), RowState::rsEditing},
         // An element of another name hides the versions after it.
         {QStringLiteral("RowState=\"Modified\""), QStringLiteral("<Original ip=\"o\"/><X/><Current ip=\"c\"/>"),
-         QString(), TFDDatSRowState::rsModified},
+         QString(), RowState::rsModified},
     };
     for (const auto& c : cases) {
         const TDatSManager store = loadDocument(
@@ -159,14 +159,14 @@ TEST(DatasetXml, RowStatesChooseTheVisibleVersion) {
         const TDatSRow& row = store.tables[0]->rows[0];
         EXPECT_EQ(row.state, c.state) << c.rowAttributes.toStdString();
         EXPECT_EQ(ipOf(store, 0), c.visible) << c.rowAttributes.toStdString() << c.children.toStdString();
-        EXPECT_EQ(row.priorState, TFDDatSRowState::rsDetached);
+        EXPECT_EQ(row.priorState, RowState::rsDetached);
     }
     // A modified row keeps its original version beside the visible one.
     const TDatSManager store = loadDocument(registerDocument(
         kIpColumn, QStringLiteral("<Row RowState=\"Modified\" RowPriorState=\"Unchanged\">%1</Row>").arg(versions)));
     const TDatSRow& row = store.tables[0]->rows[0];
     EXPECT_EQ(row.versions[TDatSRow::Original]->at(0), Value(QByteArray("o")));
-    EXPECT_EQ(row.priorState, TFDDatSRowState::rsUnchanged);
+    EXPECT_EQ(row.priorState, RowState::rsUnchanged);
     EXPECT_EQ(loadError(registerDocument(kIpColumn, QStringLiteral("<Row RowState=\"Gone\"/>"))),
               QStringLiteral("'Gone' is not a valid RowState value"));
 }
@@ -289,7 +289,7 @@ TEST(DatasetXml, NumbersGuidsAndStrings) {
               QStringLiteral("'' is not a valid floating point value"));
     const QString guid = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
     EXPECT_EQ(readOne(QStringLiteral("GUID"), guid), Value(QUuid::fromString(guid)));
-    EXPECT_EQ(valueToText(TFDDataType::dtGUID, readOne(QStringLiteral("GUID"), guid.toLower())), guid);
+    EXPECT_EQ(valueToText(DataType::dtGUID, readOne(QStringLiteral("GUID"), guid.toLower())), guid);
     EXPECT_EQ(readOneError(QStringLiteral("GUID"), QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964F}")),
               QStringLiteral("'{6F9619FF-8B86-D011-B42D-00C04FC964F}' is not a valid GUID value"));
     // Text: an empty attribute is the empty text, not NULL; ANSI text passes the code page.
@@ -338,12 +338,12 @@ TEST(DatasetXml, DatesAndTimesByVersion) {
         EXPECT_EQ(readOneError(QLatin1String(c.type), QString::fromUtf8(c.text), c.version), QString::fromUtf8(c.error))
             << c.type << " " << c.text;
     }
-    EXPECT_EQ(valueToText(TFDDataType::dtDateTime, Value(morning)), QStringLiteral("2021-05-16 08:30:05"));
-    EXPECT_EQ(valueToText(TFDDataType::dtDouble, Value(1e20)), QStringLiteral("1E20"));
-    EXPECT_EQ(valueToText(TFDDataType::dtDouble, Value(-1.5e-7)), QStringLiteral("-1.5E-7"));
-    EXPECT_EQ(valueToText(TFDDataType::dtDouble, Value(1234.5)), QStringLiteral("1234.5"));
-    EXPECT_EQ(valueToText(TFDDataType::dtSingle, Value(double(0.1f))), QStringLiteral("0.1"));
-    EXPECT_EQ(valueToText(TFDDataType::dtDate, Value(QDate(2021, 5, 16))), QStringLiteral("2021-05-16"));
+    EXPECT_EQ(valueToText(DataType::dtDateTime, Value(morning)), QStringLiteral("2021-05-16 08:30:05"));
+    EXPECT_EQ(valueToText(DataType::dtDouble, Value(1e20)), QStringLiteral("1E20"));
+    EXPECT_EQ(valueToText(DataType::dtDouble, Value(-1.5e-7)), QStringLiteral("-1.5E-7"));
+    EXPECT_EQ(valueToText(DataType::dtDouble, Value(1234.5)), QStringLiteral("1234.5"));
+    EXPECT_EQ(valueToText(DataType::dtSingle, Value(double(0.1f))), QStringLiteral("0.1"));
+    EXPECT_EQ(valueToText(DataType::dtDate, Value(QDate(2021, 5, 16))), QStringLiteral("2021-05-16"));
 }
 
 TEST(DatasetXml, Intervals) {
@@ -422,7 +422,7 @@ TEST(DatasetXml, ColumnTypes) {
     EXPECT_EQ(cols[0].name, QStringLiteral("Column"));
     EXPECT_EQ(cols[1].name, QStringLiteral("Column_1"));
     EXPECT_EQ(cols[2].name, QStringLiteral("Column_2"));
-    EXPECT_EQ(cols[1].dataType, TFDDataType::dtAnsiString);
+    EXPECT_EQ(cols[1].dataType, DataType::dtAnsiString);
     EXPECT_EQ(visibleValue(store, 0, 2), Value(std::int64_t(3)));
     // Reference types are not stored; they read as NULL.
     const TDatSManager refs = loadDocument(registerDocument(column(QStringLiteral("r"), QStringLiteral("RowSetRef")),

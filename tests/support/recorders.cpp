@@ -1,21 +1,21 @@
 #include "support/recorders.h"
 
-#include "util/probes.h"
-#include "util/tones.h"
+#include "core/probes/probes.h"
+#include "core/text/tones.h"
 
 namespace korekta::test {
 
-RecordingPresenter::RecordingPresenter() : previous_(util::installPresenter(this)) {}
+RecordingPresenter::RecordingPresenter() : previous_(text::installPresenter(this)) {}
 RecordingPresenter::~RecordingPresenter() {
-    util::installPresenter(previous_);
+    text::installPresenter(previous_);
 }
 
-RecordingToneDevice::RecordingToneDevice() : previous_(util::installToneDevice(this)) {}
+RecordingToneDevice::RecordingToneDevice() : previous_(text::installToneDevice(this)) {}
 RecordingToneDevice::~RecordingToneDevice() {
-    util::installToneDevice(previous_);
+    text::installToneDevice(previous_);
 }
 
-InstantTicks::InstantTicks(std::uint32_t start) : now_(start), previous_(util::installTickSource(this)) {}
-InstantTicks::~InstantTicks() { util::installTickSource(previous_); }
+InstantTicks::InstantTicks(std::uint32_t start) : now_(start), previous_(probes::installTickSource(this)) {}
+InstantTicks::~InstantTicks() { probes::installTickSource(previous_); }
 
 } // namespace korekta::test

@@ -2,7 +2,7 @@
 
 #include "platform/ticks.h"
 #include "platform/tone_device.h"
-#include "util/presenter.h"
+#include "core/text/presenter.h"
 
 #include <QString>
 #include <cstdint>
@@ -12,10 +12,10 @@ namespace korekta::test {
 
 // Logs every message instead of showing it, and returns at once; installed
 // for the lifetime of the object.
-class RecordingPresenter final : public util::Presenter {
+class RecordingPresenter final : public text::Presenter {
 public:
     struct Entry {
-        util::MessageKind kind;
+        text::MessageKind kind;
         QString text;
         bool operator==(const Entry&) const = default;
     };
@@ -25,12 +25,12 @@ public:
     RecordingPresenter(const RecordingPresenter&) = delete;
     RecordingPresenter& operator=(const RecordingPresenter&) = delete;
 
-    void present(util::MessageKind kind, const QString& text) override { entries.push_back({kind, text}); }
+    void present(text::MessageKind kind, const QString& text) override { entries.push_back({kind, text}); }
 
     std::vector<Entry> entries;
 
 private:
-    util::Presenter* previous_;
+    text::Presenter* previous_;
 };
 
 // Logs every tone instead of sounding it; installed for the lifetime of the object.

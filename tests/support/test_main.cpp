@@ -1,8 +1,8 @@
 // The main of every test executable: a headless application object with the
 // process's own formats and fonts, as start-up would make them.
 
-#include "app/format_settings.h"
-#include "app/startup.h"
+#include "core/text/format_settings.h"
+#include "ui/app/startup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
-    korekta::app::applyProcessFormats();
+    korekta::text::applyProcessFormats();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korekta"));
     korekta::app::registerFallbackFonts();

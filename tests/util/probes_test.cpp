@@ -1,8 +1,8 @@
-#include "app/format_settings.h"
+#include "core/text/format_settings.h"
 #include "platform/path_mapping.h"
 #include "support/recorders.h"
 #include "support/test_files.h"
-#include "util/probes.h"
+#include "core/probes/probes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -108,7 +108,7 @@ TEST(Probes, GetFileSizeAndDateOfAMissingFile) {
         QDateTime date;
         EXPECT_TRUE(GetFileSizeAndDate(path, size, date)) << path.toStdString();
         EXPECT_EQ(size, 0);
-        EXPECT_EQ(app::dateToText(date.date()), QStringLiteral("1900-01-01"));
+        EXPECT_EQ(text::dateToText(date.date()), QStringLiteral("1900-01-01"));
         EXPECT_EQ(date.time(), QTime(0, 0));
     }
     EXPECT_EQ(QDir::currentPath(), before);
@@ -130,7 +130,7 @@ TEST(Probes, GetFileSizeAndDateAroundLocalMidnight) {
         QDateTime date;
         EXPECT_TRUE(GetFileSizeAndDate(asWindowsPath(file), size, date));
         EXPECT_EQ(size, 1234);
-        EXPECT_EQ(app::dateToText(date.date()), QLatin1String(day)) << offset;
+        EXPECT_EQ(text::dateToText(date.date()), QLatin1String(day)) << offset;
     }
     // A different case of the name still finds the file, as on the workstations.
     std::int32_t size = 0;

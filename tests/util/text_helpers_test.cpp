@@ -1,5 +1,5 @@
-#include "util/errors.h"
-#include "util/text_helpers.h"
+#include "core/text/errors.h"
+#include "core/text/text_helpers.h"
 
 #include <gtest/gtest.h>
 

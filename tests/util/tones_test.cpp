@@ -1,7 +1,7 @@
 #include "support/recorders.h"
-#include "util/dialogs.h"
-#include "util/errors.h"
-#include "util/tones.h"
+#include "core/text/dialogs.h"
+#include "core/text/errors.h"
+#include "core/text/tones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "cli_commands.h"
 
-#include "app/format_settings.h"
-#include "correction/refresh.h"
-#include "ftp/ftp_client.h"
-#include "register/mem_table.h"
-#include "util/errors.h"
-#include "util/probes.h"
+#include "core/text/format_settings.h"
+#include "core/correction/refresh.h"
+#include "core/ftp/ftp_client.h"
+#include "core/register/mem_table.h"
+#include "core/text/errors.h"
+#include "core/probes/probes.h"
 
 #include <QVariantList>
 #include <exception>
@@ -65,7 +65,7 @@ QString dumpRow(const reg::TMemTable& table) {
 
 int registerDump(const QStringList& args, const Streams& io) {
     reg::TMemTable table;
-    table.LoadFromFile(args[0], reg::TFDStorageFormat::sfXML);
+    table.LoadFromFile(args[0], reg::StorageFormat::sfXML);
     QStringList names;
     for (const reg::TField& f : table.Fields()) {
         names << f.FieldName();
@@ -80,7 +80,7 @@ int registerDump(const QStringList& args, const Streams& io) {
 
 int registerFind(const QStringList& args, const Streams& io) {
     reg::TMemTable table;
-    table.LoadFromFile(args[0], reg::TFDStorageFormat::sfXML);
+    table.LoadFromFile(args[0], reg::StorageFormat::sfXML);
     const QStringList values = args.mid(2);
     QVariant key;
     if (values.size() == 1) {
@@ -104,22 +104,22 @@ int registerFind(const QStringList& args, const Streams& io) {
 int probe(const QStringList& args, const Streams& io) {
     const QString& what = args[0];
     if (what == QLatin1String("running") && args.size() == 2) {
-        io.line(util::IsProcessRunning(args[1]) ? QStringLiteral("true") : QStringLiteral("false"));
+        io.line(probes::IsProcessRunning(args[1]) ? QStringLiteral("true") : QStringLiteral("false"));
         return kOk;
     }
     if (what == QLatin1String("file") && args.size() == 2) {
         std::int32_t size = 0;
         QDateTime date;
-        const bool ok = util::GetFileSizeAndDate(args[1], size, date);
-        const app::FormatSettings& f = app::formatSettings();
+        const bool ok = probes::GetFileSizeAndDate(args[1], size, date);
+        const text::FormatSettings& f = text::formatSettings();
         io.line(QStringLiteral("%1 %2 %3")
                     .arg(QString::number(size),
-                         app::formatDateTime(f.shortDateFormat + QLatin1Char(' ') + f.longTimeFormat, date),
+                         text::formatDateTime(f.shortDateFormat + QLatin1Char(' ') + f.longTimeFormat, date),
                          ok ? QStringLiteral("true") : QStringLiteral("false")));
         return kOk;
     }
     if (what == QLatin1String("address") && args.size() == 1) {
-        io.line(util::LocalIPAddress());
+        io.line(probes::LocalIPAddress());
         return kOk;
     }
     return -1; // wrong usage
@@ -227,10 +227,10 @@ int status(const QStringList& args, const Streams& io) {
         return -1;
     }
     reg::TMemTable table;
-    table.LoadFromFile(file, reg::TFDStorageFormat::sfXML);
+    table.LoadFromFile(file, reg::StorageFormat::sfXML);
     table.Open();
     correction::Workstation ws;
-    correction::LookupWorkstation(table, haveAddress ? address : util::LocalIPAddress(), ws);
+    correction::LookupWorkstation(table, haveAddress ? address : probes::LocalIPAddress(), ws);
     const auto statuses = correction::SlotStatuses(ws);
     static const char* const kNames[] = {"stpBrak", "stpOK", "stpAKT", "stpRun", "stpNULL"};
     for (int slot = 0; slot < correction::kSlots; ++slot) {

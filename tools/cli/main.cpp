@@ -2,7 +2,7 @@
 // and archive tools) for scripts. A thin layer: every command calls the code
 // the program runs and prints what it returns.
 
-#include "app/format_settings.h"
+#include "core/text/format_settings.h"
 #include "cli_commands.h"
 
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    korekta::app::applyProcessFormats();
+    korekta::text::applyProcessFormats();
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

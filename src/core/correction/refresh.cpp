@@ -1,0 +1,73 @@
+#include "core/correction/refresh.h"
+
+#include "core/text/format_settings.h"
+#include "core/register/mem_table.h"
+#include "core/register/field_text.h"
+#include "core/probes/probes.h"
+#include "core/text/text_helpers.h"
+
+#include <QVariantList>
+#include <algorithm>
+
+namespace korekta::correction {
+
+const std::array<QString, kSlots>& registerNames() {
+    static const std::array<QString, kSlots> names = {QStringLiteral("RARIROROR ER"), QStringLiteral("DEZURIREV OZ"),
+                                                      QStringLiteral("ZURUZAVIR UV")};
+    return names;
+}
+
+const std::array<QString, kSlots>& programNames() {
+    static const std::array<QString, kSlots> names = {QStringLiteral("ZIDOROZOD"), QStringLiteral("VADUDO ZOVA."),
+                                                      QStringLiteral("RIVOZODUVUD")};
+    return names;
+}
+
+bool FindSystemExe(reg::TMemTable& table, const QString& registerName, const QString& address, QString& path) {
+    path.clear();
+    if (!table.Locate(QStringLiteral("sys;ip"), QVariantList{registerName, address}, {})) {
+        return false;
+    }
+    path = reg::FieldText(table, QStringLiteral("sexe"));
+    return true;
+}
+
+void LookupWorkstation(reg::TMemTable& table, const QString& address, Workstation& ws) {
+    ws.isConIP = false;
+    if (!table.Locate(QStringLiteral("ip"), address, {})) {
+        return;
+    }
+    ws.isConIP = true;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        ws.present[slot] = true;
+        if (FindSystemExe(table, registerNames()[slot], address, ws.paths[slot])) {
+            ws.paths[slot] = text::ReplaceTextIgnoreCase(ws.paths[slot], QStringLiteral("/"), QStringLiteral("\\"));
+        } else {
+            ws.present[slot] = false;
+        }
+    }
+}
+
+TStKor ExecutableStatus(const QString& path) {
+    if (probes::IsProcessRunning(text::FileNamePart(path))) {
+        return TStKor::stpRun;
+    }
+    std::int32_t size = 0;
+    QDateTime date;
+    probes::GetFileSizeAndDate(path, size, date);
+    const QString text = text::NormalizeDateText(text::dateToText(date.date()));
+    return text < QLatin1String(kCutOffDate) ? TStKor::stpAKT : TStKor::stpOK;
+}
+
+std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws) {
+    const probes::ProcessListScope oneProcessList;
+    std::array<TStKor, kSlots> statuses{TStKor::stpNULL, TStKor::stpNULL, TStKor::stpNULL};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (ws.present[slot]) {
+            statuses[slot] = ExecutableStatus(ws.paths[slot]);
+        }
+    }
+    return statuses;
+}
+
+} // namespace korekta::correction

@@ -1,0 +1,136 @@
+#pragma once
+
+// The FTP client: one control connection, passive binary data connections,
+// the login sequence and the few commands the program's operations use.
+
+#include "core/ftp/ftp_listing.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace korekta::platform {
+class TcpSocket;
+}
+
+namespace korekta::ftp {
+
+enum class TWorkMode { wmRead, wmWrite };
+enum class TransferType { ftASCII, ftBinary };
+
+struct FtpReply {
+    int Code = 0;
+    QStringList Text;
+};
+
+class FtpClient {
+public:
+    FtpClient();
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Settings.
+    QString Host;
+    std::uint16_t Port = 21;
+    QString Username;
+    QString Password;
+    bool Passive = true;
+    ftp::TransferType TransferType = ftp::TransferType::ftBinary;
+    bool UseHOST = true;
+    bool UseMLIS = true;
+    // A stalled server must not hang the operator's window: after this long
+    // without any progress on connect, on a reply or on data, the operation
+    // fails with socket error 10060.
+    int IdleTimeoutMs = 60000;
+    QString ClientName = QStringLiteral("korekta 1.0");
+
+    // Work events of the data transfers.
+    std::function<void(TWorkMode, std::int64_t)> OnWorkBegin;
+    std::function<void(TWorkMode, std::int64_t)> OnWork;
+    std::function<void(TWorkMode)> OnWorkEnd;
+
+    // Connects and logs in; raises "Already connected." or "A Host is required".
+    void Connect();
+    bool Connected() const;
+    void ChangeDir(const QString& folder);
+    void MakeDir(const QString& folder);
+    // The remote file's size, -1 when the server gives none.
+    std::int64_t Size(const QString& remotePath);
+    void Get(const QString& remotePath, const QString& localPath, bool canOverwrite = false, bool resume = false);
+    void Put(const QString& localPath, const QString& remotePath, bool append = false, std::int64_t startPosition = -1);
+    // Fetches the detailed listing of the current folder.
+    void List();
+    // The entries of the latest listing.
+    const QList<FtpListItem>& DirectoryListing();
+    // QUIT when still connected, then closes; never raises.
+    void Disconnect();
+
+    // Session state.
+    const FtpReply& LastReply() const { return lastReply_; }
+    const QString& ServerDescription() const { return serverDescription_; }
+    const QString& SystemDescription() const { return systemDescription_; }
+    const QStringList& Capabilities() const { return capabilities_; }
+    bool CanUseMLS() const { return canUseMls_; }
+    bool UsesUtf8() const { return utf8_; }
+    std::int32_t ServerUtcOffsetMinutes() const { return utcOffsetMinutes_; }
+
+    // Bounds of the reply reader.
+    static constexpr qsizetype kMaxReplyLine = 64 * 1024;
+    static constexpr int kMaxReplyLines = 10000;
+    static constexpr qsizetype kPieceSize = 32768;
+
+private:
+    using Codes = std::initializer_list<int>;
+
+    void connectOnce(bool sendHost);
+    void login();
+    void closeControl();
+    QByteArray encode(const QString& text) const;
+    QString decode(const QByteArray& bytes) const;
+    QByteArray readLine(int timeoutMs);
+    FtpReply readReply(int timeoutMs);
+    int checkReply(const FtpReply& reply, Codes accepted);
+    int sendCommand(const QString& command, Codes accepted = {});
+    void writeCommand(const QString& command);
+    bool hasCapability(const QString& word) const;
+    std::unique_ptr<platform::TcpSocket> openDataConnection(const QString& transferCommand);
+    // Opens the data connection, sends `command` and hands every piece of
+    // data that arrives to `sink`, counting it as read work; then the final reply.
+    void receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink);
+    QByteArray fetchToMemory(const QString& command);
+    void beginWork(TWorkMode mode, std::int64_t total);
+    void doWork(TWorkMode mode, std::int64_t count);
+    void endWork(TWorkMode mode);
+    void requireConnected() const;
+
+    struct WorkCounter {
+        int level = 0;
+        std::int64_t total = 0;
+        std::int64_t count = 0;
+    };
+
+    std::unique_ptr<platform::TcpSocket> control_;
+    QByteArray inbox_;
+    FtpReply lastReply_;
+    QString serverDescription_;
+    QString systemDescription_;
+    QStringList capabilities_;
+    bool canUseMls_ = false;
+    bool utf8_ = false;
+    std::int32_t utcOffsetMinutes_ = 0;
+    QList<QByteArray> listingLines_;
+    ListingForm listingForm_ = ListingForm::List;
+    bool listingParsed_ = false;
+    QList<FtpListItem> listing_;
+    WorkCounter work_[2];
+    bool busy_ = false;
+    friend class BusyGuard;
+};
+
+} // namespace korekta::ftp

@@ -1,0 +1,402 @@
+#include "ui/correction/main_window.h"
+
+#include "ui/app/error_boundary.h"
+#include "core/correction/correction_run.h"
+#include "ui/correction/download_picture.h"
+#include "ui/ftp/transfer_window.h"
+#include "platform/files.h"
+#include "core/text/dialogs.h"
+#include "core/text/errors.h"
+#include "core/probes/probes.h"
+#include "core/text/text_helpers.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+namespace korekta::correction {
+namespace {
+
+const QColor kBackground(0xF5, 0xF8, 0xFA);
+const QColor kPanelColour(0xCE, 0xE0, 0xF2);
+const QColor kTextColour(0x4D, 0x6F, 0x95);
+const QString kRemoteFolder = QStringLiteral("//Upgrade/Velmar/");
+const QString kRegisterFile = QStringLiteral("CONC.xml");
+
+const std::array<QString, kSlots> kRunningMessages = {
+    QStringLiteral("Należy wcześniej wyjść z programu ZIDOROZOD !"),
+    QStringLiteral("Należy wcześniej wyjść z programu VADUDO ZOVA. !"),
+    QStringLiteral("Należy wcześniej wyjść z programu RIVOZODUVUD !"),
+};
+
+// The temporary folder, ending with "".
+QString temporaryFolder() {
+    return text::WithTrailingBackslash(QString::fromStdString(platform::temporaryFolder()));
+}
+
+// Marks the window busy for the length of its own transfer.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+QColor statusColour(TStKor status) {
+    switch (status) {
+    case TStKor::stpOK:
+        return QColor(0x00, 0x80, 0x00);
+    case TStKor::stpAKT:
+        return QColor(0x00, 0x80, 0xFF);
+    case TStKor::stpRun:
+        return QColor(0xFF, 0x00, 0x00);
+    case TStKor::stpBrak:
+    case TStKor::stpNULL:
+        break;
+    }
+    return QColor(0x80, 0x80, 0x80);
+}
+
+QFont tahoma(int pixelHeight, bool bold = false) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColour(QWidget* w, const QColor& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::ButtonText, colour);
+    w->setPalette(pal);
+}
+
+QWidget* makePanel(QWidget* parent, const QRect& geometry) {
+    auto* panel = new QWidget(parent);
+    panel->setGeometry(geometry);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, kPanelColour);
+    panel->setPalette(pal);
+    return panel;
+}
+
+// A label that sizes itself to its text.
+QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, int pixelHeight, const QColor& colour) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(tahoma(pixelHeight));
+    setTextColour(label, colour);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+// A status label: fixed size, text centred.
+QLabel* makeStatusLabel(QWidget* parent, QPoint at, const QColor& colour) {
+    auto* label = new QLabel(QStringLiteral("AKTUALIZACJA"), parent);
+    label->setFont(tahoma(13));
+    setTextColour(label, colour);
+    label->setGeometry(QRect(at, QSize(125, 16)));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QToolButton* makeFlatButton(QWidget* parent, const QString& text, const QRect& geometry, bool bold) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFont(tahoma(11, bold));
+    setTextColour(button, kTextColour);
+    button->setGeometry(geometry);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+TForm64::TForm64(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("Form64"));
+    setWindowTitle(QStringLiteral("***"));
+    setFixedSize(568, 240);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+    setFont(tahoma(11));
+    setTextColour(this, kTextColour);
+
+    Panel1 = makePanel(this, QRect(0, 0, 568, 31));
+    Label1 = makeLabel(Panel1, QStringLiteral("Korekta SERWERA AKTUALIZACJI"), {20, 4}, 16, kTextColour);
+    Label1->installEventFilter(this);
+    Label4 = makeLabel(Panel1, QStringLiteral("X10.4"), {285, 7}, 13, QColor(0x46, 0x65, 0x86));
+
+    Image1 = new DownloadPicture(this);
+    Image1->setGeometry(18, 41, 141, 139);
+    DrawEdge1 = new EdgeLine(this);
+    DrawEdge1->setGeometry(235, 55, 232, 12);
+
+    Label3 = makeLabel(this, QStringLiteral("- System Produkcja "), {228, 73}, 15, kTextColour);
+    Label2 = makeLabel(this, QStringLiteral("- Manager Produkcji "), {228, 101}, 15, kTextColour);
+    Label5 = makeLabel(this, QStringLiteral("- Rivozoduvud Produkcji "), {228, 131}, 15, kTextColour);
+
+    L_Prod = makeStatusLabel(this, {404, 75}, QColor(0x00, 0x80, 0xFF));
+    L_Mang = makeStatusLabel(this, {404, 103}, QColor(0x00, 0x80, 0x00));
+    L_Rejs = makeStatusLabel(this, {404, 133}, QColor(0x80, 0x00, 0x40));
+
+    Panel2 = makePanel(this, QRect(0, 196, 568, 44));
+    SBt_Start = makeFlatButton(Panel2, QStringLiteral("START"), QRect(362, 6, 75, 31), true);
+    SBt_Zam = makeFlatButton(Panel2, QStringLiteral("Zamknij"), QRect(451, 12, 69, 23), false);
+    connect(SBt_Start, &QToolButton::clicked, this, [this] { app::guarded([this] { SBt_StartClick(); }); });
+    connect(SBt_Zam, &QToolButton::clicked, this, [this] { app::guarded([this] { SBt_ZamClick(); }); });
+
+    Tmr = new QTimer(this);
+    Tmr->setInterval(1000);
+    connect(Tmr, &QTimer::timeout, this, [this] { app::guarded([this] { TmrTimer(); }); });
+}
+
+TForm64::~TForm64() = default;
+
+void TForm64::SetSystemStatus(std::uint8_t slot, TStKor status) {
+    QLabel* label = nullptr;
+    TStKor* field = nullptr;
+    switch (slot) {
+    case 0:
+        label = L_Prod;
+        field = &ProdAStt;
+        break;
+    case 1:
+        label = L_Mang;
+        field = &MangAStt;
+        break;
+    case 2:
+        label = L_Rejs;
+        field = &RejsAStt;
+        break;
+    default:
+        return;
+    }
+    // Unchanged colour and text are not set again: every refresh passes
+    // through "----", and a label redraws only when what it shows changes.
+    if (label->palette().color(QPalette::WindowText) != statusColour(status)) {
+        setTextColour(label, statusColour(status));
+    }
+    label->setText(statusText(status));
+    *field = status;
+}
+
+void TForm64::setTransferService(ftp::TUnvFCFtp* service, const ftp::StoredAccount& account) {
+    transfer_ = service;
+    account_ = account;
+}
+
+Workstation TForm64::workstation() const {
+    return {isConIP, {isProd, isMang, isRejs}, {ProdFLL, MangFLL, RejsFLL}};
+}
+
+void TForm64::setWorkstation(const Workstation& ws) {
+    isConIP = ws.isConIP;
+    isProd = ws.present[0];
+    isMang = ws.present[1];
+    isRejs = ws.present[2];
+    ProdFLL = ws.paths[0];
+    MangFLL = ws.paths[1];
+    RejsFLL = ws.paths[2];
+}
+
+TStKor TForm64::statusOf(int slot) const {
+    const TStKor statuses[] = {ProdAStt, MangAStt, RejsAStt};
+    return statuses[slot];
+}
+
+QString TForm64::pathOf(int slot) const {
+    const QString paths[] = {ProdFLL, MangFLL, RejsFLL};
+    return paths[slot];
+}
+
+std::int64_t TForm64::download(const QString& remote, const QString& local) {
+    if (transfer_ == nullptr) {
+        throw Error(QStringLiteral("No FTP transfer service"));
+    }
+    transfer_->Init_Ftp(account_.host, account_.user, account_.password, false);
+    transfer_->PlikFromFtp(remote, local, false);
+    return transfer_->LastRemoteSize;
+}
+
+void TForm64::FormShow() {
+    {
+        BusyScope busy(busy_);
+        startPressedDuringDownload_ = false;
+        LoadRegister();
+    }
+    RefreshStatus();
+    // START pressed during the download ends the refresh cycle all the same.
+    if (!startPressedDuringDownload_) {
+        Tmr->start();
+    }
+}
+
+void TForm64::FormClose() {
+    Tmr->stop();
+    MTab_.Close();
+}
+
+void TForm64::LoadRegister() {
+    const QString local = text::WithTrailingBackslash(temporaryFolder()) + kRegisterFile;
+    const std::string native = probes::nativePath(local);
+    if (platform::fileExists(native)) {
+        platform::deleteFile(native);
+    }
+    download(kRemoteFolder + kRegisterFile, local);
+    MTab_.Close();
+    MTab_.LoadFromFile(local, reg::StorageFormat::sfXML);
+    MTab_.Open();
+}
+
+void TForm64::RefreshStatus() {
+    const probes::ProcessListScope oneProcessList;
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        SetSystemStatus(slot, TStKor::stpNULL);
+    }
+    LookupWorkstation(probes::LocalIPAddress());
+    CheckExecutables();
+}
+
+void TForm64::LookupWorkstation(const QString& address) {
+    Workstation ws = workstation();
+    correction::LookupWorkstation(MTab_, address, ws);
+    setWorkstation(ws);
+}
+
+bool TForm64::FindSystemExe(const QString& registerName, const QString& address, QString& path) {
+    return correction::FindSystemExe(MTab_, registerName, address, path);
+}
+
+void TForm64::CheckExecutables() {
+    const bool present[] = {isProd, isMang, isRejs};
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        if (present[slot]) {
+            SetSystemStatus(slot, ExecutableStatus(pathOf(slot)));
+        }
+    }
+}
+
+void TForm64::Label1Click() {
+    text::ShowInfo(ProdFLL + QStringLiteral("\r\n") + MangFLL + QStringLiteral("\r\n") + RejsFLL);
+}
+
+void TForm64::SBt_ZamClick() {
+    if (!busy_) {
+        close();
+    }
+}
+
+void TForm64::SBt_StartClick() {
+    Tmr->stop();
+    if (busy_) {
+        // Clicks that reach the window during its own transfer are ignored;
+        // pressed during the register download, START still ends the refresh cycle.
+        startPressedDuringDownload_ = true;
+        return;
+    }
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (text::ShowMessageIf(statusOf(slot) == TStKor::stpRun, kRunningMessages[slot], text::kNoSignal,
+                                text::TMsgDlgType::mtInformation)) {
+            return;
+        }
+    }
+    const QString temp = temporaryFolder();
+    QStringList failed;
+    {
+        BusyScope busy(busy_);
+        for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+            if (statusOf(slot) != TStKor::stpAKT) {
+                continue;
+            }
+            const QString executable = pathOf(slot);
+            if (executable.isEmpty()) {
+                // No path: there is nothing to replace, and nothing in the
+                // current folder may be touched instead.
+                failed << programNames()[slot];
+                continue;
+            }
+            probes::WaitMs(500);
+            const QString name = text::FileNamePart(executable);
+            const QString tempCopy = text::WithTrailingBackslash(temp) + name;
+            const std::string tempNative = probes::nativePath(tempCopy);
+            if (platform::fileExists(tempNative)) {
+                platform::deleteFile(tempNative);
+            }
+            const std::int64_t serverSize = download(kRemoteFolder + name, tempCopy);
+            if (InstallSlot(executable, tempCopy, serverSize)) {
+                SetSystemStatus(slot, TStKor::stpOK);
+            } else {
+                failed << programNames()[slot];
+            }
+        }
+    }
+    text::ShowInfo(failed.isEmpty()
+                       ? QStringLiteral("Wykonano korektę Serwera Aktualizacji !")
+                       : QStringLiteral("Korekta niepełna ! Nie zaktualizowano: ") + failed.join(QStringLiteral(", ")));
+}
+
+void TForm64::TmrTimer() {
+    RefreshStatus();
+}
+
+bool TForm64::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        Label1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        if (!busy_) {
+            app::guarded([this] { Label1Click(); });
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm64::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        centreOnDesktop();
+    }
+    if (!event->spontaneous() && transfer_ != nullptr) {
+        // Once the window is on screen: the download shows its own window.
+        // (A window built without a transfer service, as in layout tests,
+        // has no cycle to start.)
+        QMetaObject::invokeMethod(
+            this, [this] { app::guarded([this] { FormShow(); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm64::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore(); // not while the window's own transfer runs
+        return;
+    }
+    app::guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm64::centreOnDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+} // namespace korekta::correction

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/text/presenter.h"
+
+namespace korekta::dialogs {
+
+// Shows every message in a modal message box, centred, with one OK button,
+// and returns when the operator has closed it.
+class QtPresenter final : public Presenter {
+public:
+    void present(MessageKind kind, const QString& text) override;
+};
+
+} // namespace korekta::dialogs
