@@ -11,4 +11,4 @@ bash scripts/install-deps.sh
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOREKTA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target korekta korekta-cli
-exec bash scripts/demo_scenario.sh "$PWD/$build/src/korekta" "$PWD/$build/src/korekta-cli" "$@"
+exec bash scripts/demo_scenario.sh "$PWD/$build/bin/korekta" "$PWD/$build/bin/korekta-cli" "$@"

@@ -10,7 +10,7 @@ rounds="${2:-5}"
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOREKTA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target korekta-cli >/dev/null
-cli="$PWD/$build/src/korekta-cli"
+cli="$PWD/$build/bin/korekta-cli"
 
 work=$(mktemp -d)
 root="$work/root"

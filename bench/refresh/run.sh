@@ -16,7 +16,7 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 
-address=$("$build/src/korekta-cli" probe address)
+address=$("$build/bin/korekta-cli" probe address)
 mkdir -p "$work/srv/Upgrade/Velmar" "$work/ws" "$work/temp"
 for p in ps pm rj; do printf 'build\n' > "$work/ws/$p.exe"; done
 touch -d '2020-11-03' "$work/ws/ps.exe" "$work/ws/pm.exe"
@@ -48,7 +48,7 @@ if [ ! -s "$work/port" ]; then
     "$build/bench/refresh_bench" "$work/srv/Upgrade/Velmar/CONC.xml" "$extra"
     exit 0
 fi
-TEMP="$work/temp" QT_QPA_PLATFORM=offscreen "$build/src/korekta" >/dev/null 2>&1 &
+TEMP="$work/temp" QT_QPA_PLATFORM=offscreen "$build/bin/korekta" >/dev/null 2>&1 &
 program=$!
 pids+=("$program")
 # The download, its 2-second pause and the first refresh come first.

@@ -17,7 +17,7 @@ CliRun cli(const QStringList& args) {
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-const QString kFixture = QStringLiteral(KOREKTA_SOURCE_DIR "/tests/register/fixtures/conc.xml");
+const QString kFixture = QStringLiteral(KOREKTA_SOURCE_DIR "/tests/core/register/fixtures/conc.xml");
 
 } // namespace
 

@@ -1,5 +1,12 @@
 #include "cli_commands.h"
 
+#include "core/correction/correction_run.h"
+#include "core/ftp/account.h"
+#include "core/ftp/builtin_account.h"
+#include "core/ftp/gauge_model.h"
+#include "core/ftp/transfer_service.h"
+#include "progress_view.h"
+
 #include "core/text/format_settings.h"
 #include "core/correction/refresh.h"
 #include "core/ftp/ftp_client.h"
@@ -125,36 +132,59 @@ int probe(const QStringList& args, const Streams& io) {
     return -1; // wrong usage
 }
 
-// ftp --host HOST [--port N] --user USER [--password PASS] [--progress] COMMAND ARGS
-int ftpCommand(const QStringList& args, const Streams& io) {
-    ftp::FtpClient client;
-    client.Password = qEnvironmentVariable("KOREKTA_FTP_PASSWORD");
+// The options of an FTP account: --host, --port, --user, --password (the
+// password also from KOREKTA_FTP_PASSWORD), and --progress.
+struct AccountOptions {
+    QString host;
+    std::uint16_t port = 21;
+    QString user;
+    QString password = qEnvironmentVariable("KOREKTA_FTP_PASSWORD");
     bool progress = false;
-    qsizetype i = 0;
-    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+    bool given = false; // any of --host, --port, --user, --password
+
+    // Takes the option at `i` (and its value); false when it is none of these.
+    // A bad value is a usage error.
+    bool take(const QStringList& args, qsizetype& i, bool& usageError) {
         const QString& option = args[i];
         if (option == QLatin1String("--progress")) {
             progress = true;
-            continue;
+            return true;
         }
+        if (option != QLatin1String("--host") && option != QLatin1String("--port") &&
+            option != QLatin1String("--user") && option != QLatin1String("--password")) {
+            return false;
+        }
+        given = true;
         if (i + 1 >= args.size()) {
-            return -1;
+            usageError = true;
+            return true;
         }
         const QString& value = args[++i];
         if (option == QLatin1String("--host")) {
-            client.Host = value;
+            host = value;
         } else if (option == QLatin1String("--port")) {
             bool ok = false;
-            const uint port = value.toUInt(&ok);
-            if (!ok || port == 0 || port > 65535) {
-                return -1;
+            const uint number = value.toUInt(&ok);
+            if (!ok || number == 0 || number > 65535) {
+                usageError = true;
             }
-            client.Port = static_cast<std::uint16_t>(port);
+            port = static_cast<std::uint16_t>(number);
         } else if (option == QLatin1String("--user")) {
-            client.Username = value;
-        } else if (option == QLatin1String("--password")) {
-            client.Password = value;
+            user = value;
         } else {
+            password = value;
+        }
+        return true;
+    }
+};
+
+// ftp --host HOST [--port N] --user USER [--password PASS] [--progress] COMMAND ARGS
+int ftpCommand(const QStringList& args, const Streams& io) {
+    AccountOptions account;
+    qsizetype i = 0;
+    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+        bool usageError = false;
+        if (!account.take(args, i, usageError) || usageError) {
             return -1;
         }
     }
@@ -170,24 +200,43 @@ int ftpCommand(const QStringList& args, const Streams& io) {
     if (it == arity.end() || rest.size() != it->second + 1) {
         return -1;
     }
-    if (progress) {
-        const auto modeName = [](ftp::TWorkMode m) { return m == ftp::TWorkMode::wmRead ? "read" : "write"; };
-        client.OnWorkBegin = [&io, modeName](ftp::TWorkMode m, std::int64_t total) {
-            std::fprintf(io.err, "begin %s %lld\n", modeName(m), static_cast<long long>(total));
-        };
-        client.OnWork = [&io, modeName](ftp::TWorkMode m, std::int64_t count) {
-            std::fprintf(io.err, "work %s %lld\n", modeName(m), static_cast<long long>(count));
-        };
-        client.OnWorkEnd = [&io, modeName](ftp::TWorkMode m) { std::fprintf(io.err, "end %s\n", modeName(m)); };
+    ftp::FtpClient client;
+    client.Host = account.host;
+    client.Port = account.port;
+    client.Username = account.user;
+    client.Password = account.password;
+    // The progress a window would show: the two paths, the gauge's maximum
+    // from the file's size, its position from the bytes moved.
+    ProgressView view(io.err, account.progress);
+    if (account.progress) {
+        client.OnWork = [&view](ftp::TWorkMode, std::int64_t count) { view.setGaugePosition(ftp::low32(count)); };
     }
     client.Connect();
     struct Leave {
         ftp::FtpClient& c;
-        ~Leave() { c.Disconnect(); }
-    } leave{client};
+        ProgressView& v;
+        ~Leave() {
+            c.Disconnect();
+            v.closeTransfer();
+        }
+    } leave{client, view};
     if (command == QLatin1String("get")) {
+        if (account.progress) {
+            view.showTransfer();
+            view.showPaths(rest[2], rest[1]);
+            if (const std::int32_t size = ftp::low32(client.Size(rest[1])); size >= 0) {
+                view.setGaugeMaximum(size);
+            }
+        }
         client.Get(rest[1], rest[2], false, false);
     } else if (command == QLatin1String("put")) {
+        if (account.progress) {
+            view.showTransfer();
+            view.showPaths(rest[1], rest[2]);
+            if (const std::int32_t size = probes::GetFileSizeByOpen(rest[1]); size >= 0) {
+                view.setGaugeMaximum(size);
+            }
+        }
         client.Put(rest[1], rest[2], false, -1);
     } else if (command == QLatin1String("size")) {
         io.line(QString::number(client.Size(rest[1])));
@@ -242,6 +291,112 @@ int status(const QStringList& args, const Streams& io) {
     return kOk;
 }
 
+// One line of the correction's report: slot, register name, outcome.
+void reportSlot(const Streams& io, const correction::SlotReport& r) {
+    QString outcome;
+    switch (r.outcome) {
+    case correction::SlotOutcome::Updated:
+        outcome = QStringLiteral("updated");
+        break;
+    case correction::SlotOutcome::Current:
+        outcome = QStringLiteral("current");
+        break;
+    case correction::SlotOutcome::Running:
+        outcome = QStringLiteral("running");
+        break;
+    case correction::SlotOutcome::Failed:
+        outcome = QStringLiteral("failed: ") + r.reason;
+        break;
+    case correction::SlotOutcome::Absent:
+        outcome = QStringLiteral("absent");
+        break;
+    }
+    io.line(QStringLiteral("%1\t%2\t%3").arg(QString::number(r.slot), correction::registerNames()[r.slot], outcome));
+}
+
+// correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]:
+// the main job without a window, as START does it.
+int correct(const QStringList& args, const Streams& io) {
+    QString registerFile;
+    QString address;
+    bool haveAddress = false;
+    AccountOptions account;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool usageError = false;
+        if (account.take(args, i, usageError)) {
+            if (usageError) {
+                return -1;
+            }
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            return -1;
+        }
+        if (args[i] == QLatin1String("--register")) {
+            registerFile = args[++i];
+        } else if (args[i] == QLatin1String("--address")) {
+            address = args[++i];
+            haveAddress = true;
+        } else {
+            return -1;
+        }
+    }
+    if (account.given && (account.host.isEmpty() || account.user.isEmpty())) {
+        return -1; // a given account names at least its host and user
+    }
+
+    const ftp::StoredAccount builtIn = ftp::builtInAccount();
+    ProgressView view(io.err, account.progress);
+    ftp::TransferService transfer(builtIn.hostUserKey, builtIn.passwordKey, view);
+    ftp::AccountGiver giveAccount = ftp::giveStoredAccount(builtIn);
+    if (account.given) {
+        transfer.FTP1.Port = account.port;
+        giveAccount = ftp::giveClearAccount(account.host, account.user, account.password);
+    }
+
+    reg::TMemTable table(QStringLiteral("MTab_"));
+    if (registerFile.isEmpty()) {
+        correction::LoadRegister(transfer, giveAccount, table);
+    } else {
+        table.LoadFromFile(registerFile, reg::StorageFormat::sfXML);
+        table.Open();
+    }
+    correction::Workstation ws;
+    correction::LookupWorkstation(table, haveAddress ? address : probes::LocalIPAddress(), ws);
+    const auto statuses = correction::SlotStatuses(ws);
+
+    for (std::uint8_t slot = 0; slot < correction::kSlots; ++slot) {
+        if (statuses[slot] != correction::TStKor::stpRun) {
+            continue;
+        }
+        // Refused, as START refuses: nothing is touched.
+        std::fprintf(io.err, "%s\n", correction::runningMessages()[slot].toUtf8().constData());
+        for (std::uint8_t s = 0; s < correction::kSlots; ++s) {
+            correction::SlotReport r{s, correction::SlotOutcome::Absent, QString()};
+            switch (statuses[s]) {
+            case correction::TStKor::stpRun:
+                r.outcome = correction::SlotOutcome::Running;
+                break;
+            case correction::TStKor::stpOK:
+                r.outcome = correction::SlotOutcome::Current;
+                break;
+            case correction::TStKor::stpAKT:
+                r.outcome = correction::SlotOutcome::Failed;
+                r.reason = QStringLiteral("not corrected while a program runs");
+                break;
+            default:
+                break;
+            }
+            reportSlot(io, r);
+        }
+        return kRefused;
+    }
+
+    const correction::CorrectionResult result = correction::CorrectSlots(
+        transfer, giveAccount, statuses, ws.paths, [&io](const correction::SlotReport& r) { reportSlot(io, r); });
+    return result.complete() ? kOk : kIncomplete;
+}
+
 struct CommandEntry {
     Command command;
     qsizetype minArgs;
@@ -267,10 +422,20 @@ const std::map<QString, CommandEntry>& commands() {
            "the status of the three programs from a local register (slot, name, status, path)", status},
           2,
           4}},
+        {QStringLiteral("correct"),
+         {{"correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]",
+           "the main job without a window: download the register (built-in account unless one is given), "
+           "refresh, replace every out-of-date executable as START does; one line per slot "
+           "(slot, name, outcome); exit 2 when a program runs, 3 when the correction is incomplete",
+           correct},
+          0,
+          -1}},
         {QStringLiteral("ftp"),
          {{"ftp --host HOST [--port N] --user USER [--password PASS] [--progress] "
            "get REMOTE LOCAL | put LOCAL REMOTE | size REMOTE | mkdir DIR | cwd DIR | ls DIR",
-           "one FTP session (password also from KOREKTA_FTP_PASSWORD)", ftpCommand},
+           "one FTP session (password also from KOREKTA_FTP_PASSWORD); --progress: the transfer's progress line on "
+           "stderr",
+           ftpCommand},
           2,
           -1}},
     };

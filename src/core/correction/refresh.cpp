@@ -1,10 +1,12 @@
 #include "core/correction/refresh.h"
 
-#include "core/text/format_settings.h"
-#include "core/register/mem_table.h"
-#include "core/register/field_text.h"
+#include "core/ftp/transfer_service.h"
 #include "core/probes/probes.h"
+#include "core/register/field_text.h"
+#include "core/register/mem_table.h"
+#include "core/text/format_settings.h"
 #include "core/text/text_helpers.h"
+#include "platform/files.h"
 
 #include <QVariantList>
 #include <algorithm>
@@ -59,15 +61,43 @@ TStKor ExecutableStatus(const QString& path) {
     return text < QLatin1String(kCutOffDate) ? TStKor::stpAKT : TStKor::stpOK;
 }
 
-std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws) {
+void CheckSlots(const Workstation& ws, const std::function<void(std::uint8_t slot, TStKor status)>& decided) {
     const probes::ProcessListScope oneProcessList;
-    std::array<TStKor, kSlots> statuses{TStKor::stpNULL, TStKor::stpNULL, TStKor::stpNULL};
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
         if (ws.present[slot]) {
-            statuses[slot] = ExecutableStatus(ws.paths[slot]);
+            decided(slot, ExecutableStatus(ws.paths[slot]));
         }
     }
+}
+
+std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws) {
+    std::array<TStKor, kSlots> statuses{TStKor::stpNULL, TStKor::stpNULL, TStKor::stpNULL};
+    CheckSlots(ws, [&statuses](std::uint8_t slot, TStKor status) { statuses[slot] = status; });
     return statuses;
+}
+
+QString temporaryFolder() {
+    return text::WithTrailingBackslash(QString::fromStdString(platform::temporaryFolder()));
+}
+
+std::int64_t FetchFile(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount, const QString& remote,
+                       const QString& local) {
+    giveAccount(transfer);
+    transfer.PlikFromFtp(remote, local, false);
+    return transfer.LastRemoteSize;
+}
+
+void LoadRegister(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount, reg::TMemTable& table) {
+    const QString file = QLatin1String(kRegisterFile);
+    const QString local = text::WithTrailingBackslash(temporaryFolder()) + file;
+    const std::string native = probes::nativePath(local);
+    if (platform::fileExists(native)) {
+        platform::deleteFile(native);
+    }
+    FetchFile(transfer, giveAccount, QLatin1String(kRemoteFolder) + file, local);
+    table.Close();
+    table.LoadFromFile(local, reg::StorageFormat::sfXML);
+    table.Open();
 }
 
 } // namespace korekta::correction

@@ -5,13 +5,16 @@
 // whether each is running, out of date or current.
 
 #include "core/correction/status.h"
+#include "core/ftp/transfer_service.h"
 
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace korekta::reg {
 class TMemTable;
 }
+
 
 namespace korekta::correction {
 
@@ -43,7 +46,31 @@ void LookupWorkstation(reg::TMemTable& table, const QString& address, Workstatio
 // last written before the cut-off date (or is missing), else stpOK.
 TStKor ExecutableStatus(const QString& path);
 
+// Decides each present slot in order, handing each status to `decided` as
+// soon as it is known; one process list serves the whole check. An error of
+// the process list ends the check at that slot.
+void CheckSlots(const Workstation& ws, const std::function<void(std::uint8_t slot, TStKor status)>& decided);
+
 // The statuses of one refresh: stpNULL for absent slots.
 std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws);
+
+// The register's name on the update server and in the temporary folder.
+inline constexpr char kRegisterFile[] = "CONC.xml";
+// The server folder of the register and the executables.
+inline constexpr char kRemoteFolder[] = "//Upgrade/Velmar/";
+
+// The temporary folder ("TEMP"), ending with "\".
+QString temporaryFolder();
+
+// Downloads `remote` into `local` through `transfer`, the account given to
+// the service right before the transfer; the size the server
+// gave, -1 when it gave none.
+std::int64_t FetchFile(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount, const QString& remote,
+                       const QString& local);
+
+// The register download: an old local copy in the temporary folder is
+// deleted, the server's is fetched, and `table` is closed, loaded from it and
+// opened.
+void LoadRegister(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount, reg::TMemTable& table);
 
 } // namespace korekta::correction

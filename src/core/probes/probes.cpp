@@ -55,15 +55,18 @@ std::string nativePath(const QString& windowsPath) {
     return platform::nativePath(windowsPath.toStdString());
 }
 
-ProcessListScope::ProcessListScope() {
-    if (scopeList == nullptr) {
+ProcessListScope::ProcessListScope() : owner_(scopeList == nullptr) {
+    if (owner_) {
         scopeList = new ProcessList;
     }
 }
 
 ProcessListScope::~ProcessListScope() {
-    delete scopeList;
-    scopeList = nullptr;
+    // A scope inside another leaves the outer one's list alone.
+    if (owner_) {
+        delete scopeList;
+        scopeList = nullptr;
+    }
 }
 
 bool IsProcessRunning(const QString& name) {
@@ -97,8 +100,8 @@ QDateTime notFoundDate() {
 bool GetFileSizeAndDate(const QString& path, std::int32_t& size, QDateTime& date) {
     // The folder is searched directly; the process's current folder is never
     // touched, which gives the same results as changing into it and back.
-    const QString folder = FolderPart(path);
-    const QString fileName = FileNamePart(path);
+    const QString folder = text::FolderPart(path);
+    const QString fileName = text::FileNamePart(path);
     try {
         const auto entry =
             platform::findFirstFile(folder.isEmpty() ? std::string() : nativePath(folder), fileName.toStdString());

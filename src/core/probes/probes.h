@@ -26,6 +26,9 @@ public:
     ~ProcessListScope();
     ProcessListScope(const ProcessListScope&) = delete;
     ProcessListScope& operator=(const ProcessListScope&) = delete;
+
+private:
+    bool owner_;
 };
 
 // Size (low 32 bits) and local last-write time of the file; size 0 and

@@ -21,7 +21,7 @@ constexpr std::array<const char*, 41> kDataTypeNames = {
     "RowRef",         "ArrayRef",       "ParentRowRef",
     "GUID",           "Object",
 };
-static_assert(kDataTypeNames.size() == std::size_t(DataType::dtObject) + 1);
+static_assert(kDataTypeNames.size() == std::size_t(FieldType::dtObject) + 1);
 
 constexpr std::array<const char*, 14> kRowStateNames = {
     "Initializing", "Detached", "Inserted",   "Deleted",    "Modified",        "Unchanged",         "Editing",
@@ -60,8 +60,8 @@ int hexDigitValue(char16_t c) {
     return -1;
 }
 
-Storage storageOf(DataType type) {
-    using enum DataType;
+Storage storageOf(FieldType type) {
+    using enum FieldType;
     switch (type) {
     case dtByteString:
     case dtBlob:
@@ -87,12 +87,12 @@ Storage storageOf(DataType type) {
     }
 }
 
-bool isTextType(DataType type) {
-    return type == DataType::dtAnsiString || type == DataType::dtWideString;
+bool isTextType(FieldType type) {
+    return type == FieldType::dtAnsiString || type == FieldType::dtWideString;
 }
 
-bool isAnsiTextType(DataType type) {
-    return type == DataType::dtAnsiString || type == DataType::dtMemo || type == DataType::dtHMemo;
+bool isAnsiTextType(FieldType type) {
+    return type == FieldType::dtAnsiString || type == FieldType::dtMemo || type == FieldType::dtHMemo;
 }
 
 std::span<const char* const> dataTypeNames() {
@@ -102,9 +102,9 @@ std::span<const char* const> rowStateNames() {
     return kRowStateNames;
 }
 
-std::optional<DataType> dataTypeFromName(QStringView name) {
+std::optional<FieldType> dataTypeFromName(QStringView name) {
     if (const auto i = indexOf(kDataTypeNames, name)) {
-        return static_cast<DataType>(*i);
+        return static_cast<FieldType>(*i);
     }
     return std::nullopt;
 }
@@ -116,7 +116,7 @@ std::optional<RowState> rowStateFromName(QStringView name) {
     return std::nullopt;
 }
 
-QString dataTypeName(DataType type) {
+QString dataTypeName(FieldType type) {
     return QLatin1String(kDataTypeNames[std::size_t(type)]);
 }
 QString rowStateName(RowState state) {

@@ -13,7 +13,7 @@ namespace korekta::reg {
 
 // Column data types, in the format's order. The file writes them without
 // the "dt" prefix ("AnsiString").
-enum class DataType : std::uint8_t {
+enum class FieldType : std::uint8_t {
     dtUnknown,
     dtBoolean,
     dtSByte,
@@ -83,21 +83,21 @@ enum class Storage : std::uint8_t {
     NotStored, // never written; always NULL after reading
 };
 
-Storage storageOf(DataType type);
+Storage storageOf(FieldType type);
 
 // Text types whose values are checked against the column's "Size".
-bool isTextType(DataType type);
+bool isTextType(FieldType type);
 // Text kept as single bytes in the ANSI code page.
-bool isAnsiTextType(DataType type);
+bool isAnsiTextType(FieldType type);
 
 // Member names without their two-letter prefix, in order.
 std::span<const char* const> dataTypeNames();
 std::span<const char* const> rowStateNames();
 
 // Looks a member up without regard to letter case.
-std::optional<DataType> dataTypeFromName(QStringView name);
+std::optional<FieldType> dataTypeFromName(QStringView name);
 std::optional<RowState> rowStateFromName(QStringView name);
-QString dataTypeName(DataType type);
+QString dataTypeName(FieldType type);
 QString rowStateName(RowState state);
 
 // The value of a hexadecimal digit of either case, -1 for anything else.

@@ -50,7 +50,7 @@ struct DatSObject {
 };
 
 struct TDatSColumn : DatSObject {
-    DataType dataType = DataType::dtUnknown;
+    FieldType dataType = FieldType::dtUnknown;
     std::int32_t size = 0;
     bool fixedLen = false;
     bool autoIncrement = false;

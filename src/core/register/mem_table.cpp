@@ -65,7 +65,7 @@ bool appendIndexKey(QByteArray& key, const Value& value) {
     return false;
 }
 
-bool valuesEqual(DataType type, const Value& a, const Value& b) {
+bool valuesEqual(FieldType type, const Value& a, const Value& b) {
     // Single-byte text, the register's own columns, is compared without the
     // variant's general dispatch: every refresh scans the whole table.
     if (const auto* x = std::get_if<QByteArray>(&a)) {
@@ -78,7 +78,7 @@ bool valuesEqual(DataType type, const Value& a, const Value& b) {
     }
     if (const auto* x = std::get_if<double>(&a)) {
         const auto* y = std::get_if<double>(&b);
-        const double tolerance = type == DataType::dtSingle ? 1e-5 : 1e-13;
+        const double tolerance = type == FieldType::dtSingle ? 1e-5 : 1e-13;
         return y != nullptr && std::fabs(*x - *y) <= tolerance;
     }
     return a == b;
@@ -91,7 +91,7 @@ bool valuesEqual(DataType type, const Value& a, const Value& b) {
 const QString& TField::FieldName() const {
     return table_->table_->columns[std::size_t(column_)].name;
 }
-DataType TField::DataType() const {
+FieldType TField::DataType() const {
     return table_->table_->columns[std::size_t(column_)].dataType;
 }
 std::int32_t TField::Size() const {
@@ -111,7 +111,7 @@ QString TField::AsString() const {
     const TDatSColumn& c = table_->table_->columns[std::size_t(column_)];
     if (const auto* bytes = std::get_if<QByteArray>(v)) {
         QByteArray b = *bytes;
-        if (c.dataType == DataType::dtAnsiString) {
+        if (c.dataType == FieldType::dtAnsiString) {
             const qsizetype nul = b.indexOf('\0');
             if (nul >= 0) {
                 b.truncate(nul);
@@ -220,24 +220,24 @@ Value TMemTable::scratchValue(const TDatSColumn& c, const QVariant& key) const {
         return c.fixedLen ? withoutTrailingBlanks(value) : value;
     };
     switch (c.dataType) {
-    case DataType::dtAnsiString:
+    case FieldType::dtAnsiString:
         return cut(text::toAnsi(text));
-    case DataType::dtWideString:
+    case FieldType::dtWideString:
         return cut(text);
-    case DataType::dtMemo:
-    case DataType::dtHMemo:
-    case DataType::dtByteString:
-    case DataType::dtBlob:
-    case DataType::dtHBlob:
-    case DataType::dtHBFile:
+    case FieldType::dtMemo:
+    case FieldType::dtHMemo:
+    case FieldType::dtByteString:
+    case FieldType::dtBlob:
+    case FieldType::dtHBlob:
+    case FieldType::dtHBFile:
         return text::toAnsi(text);
-    case DataType::dtWideMemo:
-    case DataType::dtWideHMemo:
-    case DataType::dtXML:
+    case FieldType::dtWideMemo:
+    case FieldType::dtWideHMemo:
+    case FieldType::dtXML:
         return text;
-    case DataType::dtBoolean:
+    case FieldType::dtBoolean:
         return key.typeId() == QMetaType::Bool ? key.toBool() : parseBoolean(text);
-    case DataType::dtDate:
+    case FieldType::dtDate:
         if (const auto d = text::textToDate(text)) {
             return *d;
         }
@@ -273,7 +273,7 @@ bool TMemTable::Locate(const QString& keyFields, const QVariant& keyValues, TLoc
     }
     struct Key {
         std::size_t column;
-        DataType type;
+        FieldType type;
         const Value* value;
     };
     std::vector<Key> keys;

@@ -26,7 +26,7 @@ class TMemTable;
 class TField {
 public:
     const QString& FieldName() const;
-    DataType DataType() const;
+    FieldType DataType() const;
     std::int32_t Size() const;
     bool IsNull() const;
     // The current row's value as text; NULL is the empty text.

@@ -500,8 +500,8 @@ Interval parseInterval(const QString& text) {
     return iv;
 }
 
-Value parseValue(DataType type, const QString& text, int formatVersion) {
-    using enum DataType;
+Value parseValue(FieldType type, const QString& text, int formatVersion) {
+    using enum FieldType;
     switch (type) {
     case dtBoolean:
         return parseBoolean(text);
@@ -566,8 +566,8 @@ QByteArray decodeHex(QByteArrayView hex) {
     return out;
 }
 
-Value blobValue(DataType type, QByteArray bytes) {
-    using enum DataType;
+Value blobValue(FieldType type, QByteArray bytes) {
+    using enum FieldType;
     switch (type) {
     case dtWideMemo:
     case dtXML:
@@ -584,8 +584,8 @@ Value blobValue(DataType type, QByteArray bytes) {
     }
 }
 
-QString valueToText(DataType type, const Value& value) {
-    using enum DataType;
+QString valueToText(FieldType type, const Value& value) {
+    using enum FieldType;
     return std::visit(
         [type](const auto& v) -> QString {
             using T = std::decay_t<decltype(v)>;

@@ -87,19 +87,19 @@ bool parseBoolean(const QString& text);           // "True" in any case
 // Reads the text form of `type` (an attribute-stored type) in a file of
 // `formatVersion`. Errors: the conversion errors, "Invalid argument to date
 // encode" / "time encode", error 718 for intervals.
-Value parseValue(DataType type, const QString& text, int formatVersion);
+Value parseValue(FieldType type, const QString& text, int formatVersion);
 
 // Decodes the hexadecimal text of a blob: two digits per byte, either case;
 // an odd last digit is dropped; a pair that is not hexadecimal gives a zero byte.
 QByteArray decodeHex(QByteArrayView hex);
 
 // The value of a blob element of `type` from its bytes.
-Value blobValue(DataType type, QByteArray bytes);
+Value blobValue(FieldType type, QByteArray bytes);
 
 // Interval text; error 718 for anything outside the grammar.
 Interval parseInterval(const QString& text);
 
 // Text form of a value, as a field shows it.
-QString valueToText(DataType type, const Value& value);
+QString valueToText(FieldType type, const Value& value);
 
 } // namespace korekta::reg

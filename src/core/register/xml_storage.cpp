@@ -857,7 +857,7 @@ private:
 
     void readRow(TDatSTable& t, xmlNode* n) {
         for (const TDatSColumn& c : t.columns) {
-            if (c.dataType == DataType::dtUnknown) {
+            if (c.dataType == FieldType::dtUnknown) {
                 throw dserr::columnTypeUnknown(c.name);
             }
         }
@@ -935,7 +935,7 @@ private:
             const TDatSColumn& c = t.columns[i];
             if (const xmlAttr* a = findAttribute(n, c.xmlName.constData())) {
                 std::optional<QByteArray> ascii;
-                if (c.dataType == DataType::dtAnsiString && (ascii = asciiAttribute(a))) {
+                if (c.dataType == FieldType::dtAnsiString && (ascii = asciiAttribute(a))) {
                     values[i] = std::move(*ascii);
                 } else {
                     values[i] = parseValue(c.dataType, attributeText(a), version_);

@@ -30,7 +30,7 @@ ProgramWindows::ProgramWindows() {
     // The fixed order: Form64, UpgFrbx, UnvFUpgr, UpgFFtpL, UnvFMZip, UnvFCFtp,
     // as far as they exist; the main window always first.
     mainWindow_ = create<correction::TForm64>("Form64");
-    const ftp::StoredAccount account = builtInAccount();
+    const ftp::StoredAccount account = ftp::builtInAccount();
     auto* transfer = create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
     mainWindow_->setTransferService(transfer, account);
 }
@@ -56,7 +56,7 @@ void registerFallbackFonts() {
 
 int runProgram(int argc, char** argv) {
     // 1. The process's own date and time formats, before anything else exists.
-    applyProcessFormats();
+    text::applyProcessFormats();
     // 2. Nothing re-reads them later: the program's date texts never consult
     //    the system locale, so a change of the regional settings cannot reach them.
     // 3. The application object.

@@ -1,6 +1,6 @@
 #include "ui/correction/main_window.h"
 
-#include "ui/app/error_boundary.h"
+#include "ui/dialogs/error_boundary.h"
 #include "core/correction/correction_run.h"
 #include "ui/correction/download_picture.h"
 #include "ui/ftp/transfer_window.h"
@@ -24,19 +24,6 @@ namespace {
 const QColor kBackground(0xF5, 0xF8, 0xFA);
 const QColor kPanelColour(0xCE, 0xE0, 0xF2);
 const QColor kTextColour(0x4D, 0x6F, 0x95);
-const QString kRemoteFolder = QStringLiteral("//Upgrade/Velmar/");
-const QString kRegisterFile = QStringLiteral("CONC.xml");
-
-const std::array<QString, kSlots> kRunningMessages = {
-    QStringLiteral("Należy wcześniej wyjść z programu ZIDOROZOD !"),
-    QStringLiteral("Należy wcześniej wyjść z programu VADUDO ZOVA. !"),
-    QStringLiteral("Należy wcześniej wyjść z programu RIVOZODUVUD !"),
-};
-
-// The temporary folder, ending with "".
-QString temporaryFolder() {
-    return text::WithTrailingBackslash(QString::fromStdString(platform::temporaryFolder()));
-}
 
 // Marks the window busy for the length of its own transfer.
 class BusyScope {
@@ -156,12 +143,12 @@ TForm64::TForm64(QWidget* parent)
     Panel2 = makePanel(this, QRect(0, 196, 568, 44));
     SBt_Start = makeFlatButton(Panel2, QStringLiteral("START"), QRect(362, 6, 75, 31), true);
     SBt_Zam = makeFlatButton(Panel2, QStringLiteral("Zamknij"), QRect(451, 12, 69, 23), false);
-    connect(SBt_Start, &QToolButton::clicked, this, [this] { app::guarded([this] { SBt_StartClick(); }); });
-    connect(SBt_Zam, &QToolButton::clicked, this, [this] { app::guarded([this] { SBt_ZamClick(); }); });
+    connect(SBt_Start, &QToolButton::clicked, this, [this] { dialogs::guarded([this] { SBt_StartClick(); }); });
+    connect(SBt_Zam, &QToolButton::clicked, this, [this] { dialogs::guarded([this] { SBt_ZamClick(); }); });
 
     Tmr = new QTimer(this);
     Tmr->setInterval(1000);
-    connect(Tmr, &QTimer::timeout, this, [this] { app::guarded([this] { TmrTimer(); }); });
+    connect(Tmr, &QTimer::timeout, this, [this] { dialogs::guarded([this] { TmrTimer(); }); });
 }
 
 TForm64::~TForm64() = default;
@@ -199,37 +186,11 @@ void TForm64::setTransferService(ftp::TUnvFCFtp* service, const ftp::StoredAccou
     account_ = account;
 }
 
-Workstation TForm64::workstation() const {
-    return {isConIP, {isProd, isMang, isRejs}, {ProdFLL, MangFLL, RejsFLL}};
-}
-
-void TForm64::setWorkstation(const Workstation& ws) {
-    isConIP = ws.isConIP;
-    isProd = ws.present[0];
-    isMang = ws.present[1];
-    isRejs = ws.present[2];
-    ProdFLL = ws.paths[0];
-    MangFLL = ws.paths[1];
-    RejsFLL = ws.paths[2];
-}
-
-TStKor TForm64::statusOf(int slot) const {
-    const TStKor statuses[] = {ProdAStt, MangAStt, RejsAStt};
-    return statuses[slot];
-}
-
-QString TForm64::pathOf(int slot) const {
-    const QString paths[] = {ProdFLL, MangFLL, RejsFLL};
-    return paths[slot];
-}
-
-std::int64_t TForm64::download(const QString& remote, const QString& local) {
+ftp::TransferService& TForm64::transfer() {
     if (transfer_ == nullptr) {
         throw Error(QStringLiteral("No FTP transfer service"));
     }
-    transfer_->Init_Ftp(account_.host, account_.user, account_.password, false);
-    transfer_->PlikFromFtp(remote, local, false);
-    return transfer_->LastRemoteSize;
+    return transfer_->service();
 }
 
 void TForm64::FormShow() {
@@ -251,15 +212,7 @@ void TForm64::FormClose() {
 }
 
 void TForm64::LoadRegister() {
-    const QString local = text::WithTrailingBackslash(temporaryFolder()) + kRegisterFile;
-    const std::string native = probes::nativePath(local);
-    if (platform::fileExists(native)) {
-        platform::deleteFile(native);
-    }
-    download(kRemoteFolder + kRegisterFile, local);
-    MTab_.Close();
-    MTab_.LoadFromFile(local, reg::StorageFormat::sfXML);
-    MTab_.Open();
+    correction::LoadRegister(transfer(), ftp::giveStoredAccount(account_), MTab_);
 }
 
 void TForm64::RefreshStatus() {
@@ -272,9 +225,7 @@ void TForm64::RefreshStatus() {
 }
 
 void TForm64::LookupWorkstation(const QString& address) {
-    Workstation ws = workstation();
-    correction::LookupWorkstation(MTab_, address, ws);
-    setWorkstation(ws);
+    correction::LookupWorkstation(MTab_, address, workstation_);
 }
 
 bool TForm64::FindSystemExe(const QString& registerName, const QString& address, QString& path) {
@@ -282,12 +233,7 @@ bool TForm64::FindSystemExe(const QString& registerName, const QString& address,
 }
 
 void TForm64::CheckExecutables() {
-    const bool present[] = {isProd, isMang, isRejs};
-    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
-        if (present[slot]) {
-            SetSystemStatus(slot, ExecutableStatus(pathOf(slot)));
-        }
-    }
+    CheckSlots(workstation_, [this](std::uint8_t slot, TStKor status) { SetSystemStatus(slot, status); });
 }
 
 void TForm64::Label1Click() {
@@ -308,45 +254,22 @@ void TForm64::SBt_StartClick() {
         startPressedDuringDownload_ = true;
         return;
     }
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (text::ShowMessageIf(statusOf(slot) == TStKor::stpRun, kRunningMessages[slot], text::kNoSignal,
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        if (text::ShowMessageIf(statuses_[slot] == TStKor::stpRun, runningMessages()[slot], text::kNoSignal,
                                 text::TMsgDlgType::mtInformation)) {
             return;
         }
     }
-    const QString temp = temporaryFolder();
-    QStringList failed;
+    QString closing;
     {
         BusyScope busy(busy_);
-        for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
-            if (statusOf(slot) != TStKor::stpAKT) {
-                continue;
-            }
-            const QString executable = pathOf(slot);
-            if (executable.isEmpty()) {
-                // No path: there is nothing to replace, and nothing in the
-                // current folder may be touched instead.
-                failed << programNames()[slot];
-                continue;
-            }
-            probes::WaitMs(500);
-            const QString name = text::FileNamePart(executable);
-            const QString tempCopy = text::WithTrailingBackslash(temp) + name;
-            const std::string tempNative = probes::nativePath(tempCopy);
-            if (platform::fileExists(tempNative)) {
-                platform::deleteFile(tempNative);
-            }
-            const std::int64_t serverSize = download(kRemoteFolder + name, tempCopy);
-            if (InstallSlot(executable, tempCopy, serverSize)) {
-                SetSystemStatus(slot, TStKor::stpOK);
-            } else {
-                failed << programNames()[slot];
-            }
-        }
+        closing = CorrectSlots(transfer(), ftp::giveStoredAccount(account_), statuses_, workstation_.paths, [this](const SlotReport& r) {
+                      if (r.outcome == SlotOutcome::Updated) {
+                          SetSystemStatus(r.slot, TStKor::stpOK);
+                      }
+                  }).closingMessage();
     }
-    text::ShowInfo(failed.isEmpty()
-                       ? QStringLiteral("Wykonano korektę Serwera Aktualizacji !")
-                       : QStringLiteral("Korekta niepełna ! Nie zaktualizowano: ") + failed.join(QStringLiteral(", ")));
+    text::ShowInfo(closing);
 }
 
 void TForm64::TmrTimer() {
@@ -358,7 +281,7 @@ bool TForm64::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         Label1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         if (!busy_) {
-            app::guarded([this] { Label1Click(); });
+            dialogs::guarded([this] { Label1Click(); });
         }
         return true;
     }
@@ -376,7 +299,7 @@ void TForm64::showEvent(QShowEvent* event) {
         // (A window built without a transfer service, as in layout tests,
         // has no cycle to start.)
         QMetaObject::invokeMethod(
-            this, [this] { app::guarded([this] { FormShow(); }); }, Qt::QueuedConnection);
+            this, [this] { dialogs::guarded([this] { FormShow(); }); }, Qt::QueuedConnection);
     }
 }
 
@@ -385,7 +308,7 @@ void TForm64::closeEvent(QCloseEvent* event) {
         event->ignore(); // not while the window's own transfer runs
         return;
     }
-    app::guarded([this] { FormClose(); });
+    dialogs::guarded([this] { FormClose(); });
     event->accept();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 class QLabel;
@@ -28,6 +29,12 @@ class EdgeLine;
 // date or running.
 class TForm64 final : public QWidget {
     Q_OBJECT
+
+    // The window's one store of what the register says about this
+    // workstation and of the slots' statuses; the fields below refer into it.
+    // First members: they are made before the fields.
+    Workstation workstation_;
+    std::array<TStKor, kSlots> statuses_{TStKor::stpBrak, TStKor::stpBrak, TStKor::stpBrak};
 
 public:
     explicit TForm64(QWidget* parent = nullptr);
@@ -61,17 +68,17 @@ public:
     // Timer tick: the periodic refresh.
     void TmrTimer();
 
-    // Window data.
-    bool isConIP = false; // the register has a row for this workstation's address
-    bool isProd = false;  // ... a row for slot 0's program ("produkcja")
-    bool isMang = false;  // ... for slot 1's ("manager")
-    bool isRejs = false;  // ... for slot 2's ("rejestracja")
-    QString ProdFLL;      // full path of slot 0's executable
-    QString MangFLL;
-    QString RejsFLL;
-    TStKor ProdAStt = TStKor::stpBrak; // status of slot 0 ("aktualny stan")
-    TStKor MangAStt = TStKor::stpBrak;
-    TStKor RejsAStt = TStKor::stpBrak;
+    // Window data, kept in the store above.
+    bool& isConIP = workstation_.isConIP;  // the register has a row for this workstation's address
+    bool& isProd = workstation_.present[0]; // ... a row for slot 0's program ("produkcja")
+    bool& isMang = workstation_.present[1]; // ... for slot 1's ("manager")
+    bool& isRejs = workstation_.present[2]; // ... for slot 2's ("rejestracja")
+    QString& ProdFLL = workstation_.paths[0]; // full path of slot 0's executable
+    QString& MangFLL = workstation_.paths[1];
+    QString& RejsFLL = workstation_.paths[2];
+    TStKor& ProdAStt = statuses_[0]; // status of slot 0 ("aktualny stan")
+    TStKor& MangAStt = statuses_[1];
+    TStKor& RejsAStt = statuses_[2];
 
     // Components.
     QWidget* Panel1 = nullptr;
@@ -98,12 +105,8 @@ protected:
 
 private:
     void centreOnDesktop();
-    Workstation workstation() const;
-    void setWorkstation(const Workstation& ws);
-    TStKor statusOf(int slot) const;
-    QString pathOf(int slot) const;
-    // Downloads `remote` into `local` through the transfer service.
-    std::int64_t download(const QString& remote, const QString& local);
+    // The transfer service; raises when the window was built without one.
+    ftp::TransferService& transfer();
 
     ftp::TUnvFCFtp* transfer_ = nullptr;
     ftp::StoredAccount account_;

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 
 namespace korekta::dialogs {
+
+using text::MessageKind;
 namespace {
 
 struct BoxLook {

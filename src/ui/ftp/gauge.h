@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ftp/gauge_model.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -7,22 +9,21 @@
 
 namespace korekta::ftp {
 
-// A horizontal bar gauge: a plain filled bar, no border, no text. The
-// position is kept between minimum and maximum, the maximum never goes below
-// the minimum, and the bar is redrawn only when its whole-number percentage
+// A horizontal bar gauge: a plain filled bar, no border, no text, keeping the
+// rules of GaugeModel; it is redrawn only when its whole-number percentage
 // changes.
 class TGauge final : public QWidget {
 public:
     explicit TGauge(QWidget* parent = nullptr);
 
-    std::int32_t MinValue() const { return min_; }
-    std::int32_t MaxValue() const { return max_; }
-    std::int32_t Progress() const { return progress_; }
-    int PercentDone() const;
+    std::int32_t MinValue() const { return model_.MinValue(); }
+    std::int32_t MaxValue() const { return model_.MaxValue(); }
+    std::int32_t Progress() const { return model_.Progress(); }
+    int PercentDone() const { return model_.PercentDone(); }
 
-    void SetMinValue(std::int32_t value);
-    void SetMaxValue(std::int32_t value);
-    void SetProgress(std::int32_t value);
+    void SetMinValue(std::int32_t value) { redrawIf(model_.SetMinValue(value)); }
+    void SetMaxValue(std::int32_t value) { redrawIf(model_.SetMaxValue(value)); }
+    void SetProgress(std::int32_t value) { redrawIf(model_.SetProgress(value)); }
 
     QColor ForeColor = QColor(131, 187, 214);
     // How many redraws the gauge has asked for.
@@ -32,11 +33,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void changed(int percentBefore);
+    void redrawIf(bool percentChanged);
 
-    std::int32_t min_ = 0;
-    std::int32_t max_ = 100;
-    std::int32_t progress_ = 0;
+    GaugeModel model_;
     int redraws_ = 0;
 };
 

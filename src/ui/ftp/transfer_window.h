@@ -1,9 +1,10 @@
 #pragma once
 
-// TUnvFCFtp: the FTP transfer service and its progress window. Each
-// operation opens its own session and closes it before returning.
+// TUnvFCFtp: the progress window of the FTP transfer service. It owns the
+// service, shows it through the service's view, and keeps the operations
+// under their names; each delegates to the service.
 
-#include "core/ftp/ftp_client.h"
+#include "core/ftp/transfer_service.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,56 +17,56 @@ namespace korekta::ftp {
 
 class TGauge;
 
-class TUnvFCFtp final : public QWidget {
+class TUnvFCFtp final : public QWidget, public TransferView {
     Q_OBJECT
+
+    // First member: the fields below refer into it.
+    TransferService service_;
 
 public:
     // The two keys of the stored account texts.
     TUnvFCFtp(QString hostUserKey, QString passwordKey, QWidget* parent = nullptr);
     ~TUnvFCFtp() override;
 
-    // Stores the clear account: ScrambleText of the stored texts (DxE false)
-    // or DecodeTriplets of them (DxE true). Nothing is sent.
-    void Init_Ftp(const QString& pHst, const QString& pUsr, const QString& pPas, bool DxE);
-    // Uploads a local file ("kod" is ignored); the file's folder is made sure of first.
-    void PlikToFtp(const QString& PlkLoc, const QString& PlkFtp, bool kod);
-    // Downloads a file that the server reports with a size above 0.
-    void PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, bool kod);
-    // Appends the names in an FTP folder to `LList`; the window is not shown.
-    void ListFromFtp(const QString& DirFtp, QStringList& LList);
-    // Makes sure the folder of an FTP file path exists (on the open session).
-    void Utwrz_Folder(const QString& pFtpPlk);
-    void Utwrz_FolderD(const QString& pFtpDir);
+    TransferService& service() { return service_; }
 
-    void FTP1Work(TWorkMode AWorkMode, std::int64_t AWorkCount);
-    void FTP1WorkBegin(TWorkMode AWorkMode, std::int64_t AWorkCountMax);
+    void Init_Ftp(const QString& pHst, const QString& pUsr, const QString& pPas, bool DxE) {
+        service_.Init_Ftp(pHst, pUsr, pPas, DxE);
+    }
+    void PlikToFtp(const QString& PlkLoc, const QString& PlkFtp, bool kod) { service_.PlikToFtp(PlkLoc, PlkFtp, kod); }
+    void PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, bool kod) {
+        service_.PlikFromFtp(PlkFtp, PlkLoc, kod);
+    }
+    void ListFromFtp(const QString& DirFtp, QStringList& LList) { service_.ListFromFtp(DirFtp, LList); }
+    void Utwrz_Folder(const QString& pFtpPlk) { service_.Utwrz_Folder(pFtpPlk); }
+    void Utwrz_FolderD(const QString& pFtpDir) { service_.Utwrz_FolderD(pFtpDir); }
+    void FTP1Work(TWorkMode AWorkMode, std::int64_t AWorkCount) { service_.FTP1Work(AWorkMode, AWorkCount); }
+    void FTP1WorkBegin(TWorkMode AWorkMode, std::int64_t AWorkCountMax) {
+        service_.FTP1WorkBegin(AWorkMode, AWorkCountMax);
+    }
 
-    // The size the server gave for the last download (its second SIZE
-    // answer), -1 before any or when it gave none.
-    std::int64_t LastRemoteSize = -1;
-
-    // The clear account ("host", "user", "password").
-    QString Hst;
-    QString Usr;
-    QString Pas;
+    // The service's fields under their names.
+    std::int64_t& LastRemoteSize = service_.LastRemoteSize;
+    QString& Hst = service_.Hst; // the clear account ("host", "user", "password")
+    QString& Usr = service_.Usr;
+    QString& Pas = service_.Pas;
+    FtpClient& FTP1 = service_.FTP1;
 
     // Components.
     QLabel* L_FNaz = nullptr; // local file ("nazwa")
     QLabel* L_FDst = nullptr; // FTP file ("docelowy")
     TGauge* PBarF = nullptr;
-    FtpClient FTP1;
 
-    // The pause after each transfer, in milliseconds.
-    static constexpr std::int32_t kPauseMs = 2000;
+    // The view.
+    void showTransfer() override;
+    void closeTransfer() override;
+    void showPaths(const QString& local, const QString& remote) override;
+    void setGaugeMaximum(std::int32_t value) override;
+    void setGaugePosition(std::int32_t value) override;
+    void processPendingEvents() override;
 
 private:
-    template <class Steps> void runSession(Steps&& steps);
-    void giveAccount();
     void centreOnScreen();
-
-    QString hostUserKey_;
-    QString passwordKey_;
-    bool busy_ = false;
 };
 
 } // namespace korekta::ftp

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-using namespace korekta::app;
+using namespace korekta::text;
 
 namespace {
 

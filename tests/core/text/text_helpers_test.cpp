@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korekta::util;
+using namespace korekta::text;
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The main of every test executable: a headless application object with the
-// process's own formats and fonts, as start-up would make them.
+// The main of every window test executable: a headless application object
+// with the process's own formats and fonts, as start-up would make them.
 
 #include "core/text/format_settings.h"
 #include "ui/app/startup.h"

@@ -20,7 +20,8 @@
 #include <vector>
 
 using namespace korekta;
-using namespace korekta::util;
+using namespace korekta::probes;
+using namespace korekta::text;
 
 using test::readFile;
 using test::writeFile;

@@ -1,4 +1,4 @@
-#include "ui/app/error_boundary.h"
+#include "ui/dialogs/error_boundary.h"
 #include "support/recorders.h"
 #include "core/text/errors.h"
 
@@ -12,10 +12,10 @@ using Entry = test::RecordingPresenter::Entry;
 
 TEST(ErrorBoundary, ReportsEachKindOfFailure) {
     test::RecordingPresenter presenter;
-    app::guarded([] { throw Error(QStringLiteral("Brak rejestru"), 712); });
-    app::guarded([] { throw std::runtime_error("plain failure"); });
-    app::guarded([] { throw 42; });
-    app::guarded([] {});
+    dialogs::guarded([] { throw Error(QStringLiteral("Brak rejestru"), 712); });
+    dialogs::guarded([] { throw std::runtime_error("plain failure"); });
+    dialogs::guarded([] { throw 42; });
+    dialogs::guarded([] {});
     const std::vector<Entry> expected = {
         {text::MessageKind::ErrorReport, QStringLiteral("Brak rejestru")},
         {text::MessageKind::ErrorReport, QStringLiteral("plain failure")},
@@ -30,7 +30,7 @@ TEST(ErrorBoundary, TheLoopHandlesTheNextEventAfterAFailure) {
     QTimer failing;
     failing.setSingleShot(true);
     QObject::connect(&failing, &QTimer::timeout, [&] {
-        app::guarded([&] {
+        dialogs::guarded([&] {
             ++handled;
             throw RangeError(QStringLiteral("Tones: Freq > 20000"));
         });
@@ -38,7 +38,7 @@ TEST(ErrorBoundary, TheLoopHandlesTheNextEventAfterAFailure) {
     QTimer next;
     next.setSingleShot(true);
     QObject::connect(&next, &QTimer::timeout, [&] {
-        app::guarded([&] {
+        dialogs::guarded([&] {
             ++handled;
             QCoreApplication::exit(0);
         });

@@ -16,7 +16,7 @@ namespace {
 const QString kIpColumn = column(QStringLiteral("ip"), QStringLiteral("AnsiString"), 15);
 
 QString ipOf(const TDatSManager& store, std::size_t row) {
-    return valueToText(DataType::dtAnsiString, visibleValue(store, row, 0));
+    return valueToText(FieldType::dtAnsiString, visibleValue(store, row, 0));
 }
 
 // One column of `type`, one unchanged row whose value is `text`.
@@ -39,13 +39,13 @@ QString readOneError(const QString& type, const QString& text, int version = 15)
 
 TEST(DatasetXml, WriterFormRegister) {
     TDatSManager store;
-    TXMLStorage::LoadFromFile(QStringLiteral(KOREKTA_SOURCE_DIR "/tests/register/fixtures/conc.xml"), store);
+    TXMLStorage::LoadFromFile(QStringLiteral(KOREKTA_SOURCE_DIR "/tests/core/register/fixtures/conc.xml"), store);
     ASSERT_EQ(store.tables.size(), 1u);
     const TDatSTable& t = *store.tables[0];
     EXPECT_EQ(t.name, QStringLiteral("CONC0000"));
     EXPECT_EQ(t.props.text(QStringLiteral("SourceName")), QStringLiteral("unv.\"CONC0000\""));
     ASSERT_EQ(t.columns.size(), 5u);
-    EXPECT_EQ(t.columns[0].dataType, DataType::dtInt32);
+    EXPECT_EQ(t.columns[0].dataType, FieldType::dtInt32);
     EXPECT_EQ(t.columns[3].name, QStringLiteral("sexe"));
     EXPECT_EQ(t.columns[3].size, 250);
     EXPECT_TRUE(t.columns[1].props.boolean(QStringLiteral("Searchable")));
@@ -289,7 +289,7 @@ TEST(DatasetXml, NumbersGuidsAndStrings) {
               QStringLiteral("'' is not a valid floating point value"));
     const QString guid = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
     EXPECT_EQ(readOne(QStringLiteral("GUID"), guid), Value(QUuid::fromString(guid)));
-    EXPECT_EQ(valueToText(DataType::dtGUID, readOne(QStringLiteral("GUID"), guid.toLower())), guid);
+    EXPECT_EQ(valueToText(FieldType::dtGUID, readOne(QStringLiteral("GUID"), guid.toLower())), guid);
     EXPECT_EQ(readOneError(QStringLiteral("GUID"), QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964F}")),
               QStringLiteral("'{6F9619FF-8B86-D011-B42D-00C04FC964F}' is not a valid GUID value"));
     // Text: an empty attribute is the empty text, not NULL; ANSI text passes the code page.
@@ -338,12 +338,12 @@ TEST(DatasetXml, DatesAndTimesByVersion) {
         EXPECT_EQ(readOneError(QLatin1String(c.type), QString::fromUtf8(c.text), c.version), QString::fromUtf8(c.error))
             << c.type << " " << c.text;
     }
-    EXPECT_EQ(valueToText(DataType::dtDateTime, Value(morning)), QStringLiteral("2021-05-16 08:30:05"));
-    EXPECT_EQ(valueToText(DataType::dtDouble, Value(1e20)), QStringLiteral("1E20"));
-    EXPECT_EQ(valueToText(DataType::dtDouble, Value(-1.5e-7)), QStringLiteral("-1.5E-7"));
-    EXPECT_EQ(valueToText(DataType::dtDouble, Value(1234.5)), QStringLiteral("1234.5"));
-    EXPECT_EQ(valueToText(DataType::dtSingle, Value(double(0.1f))), QStringLiteral("0.1"));
-    EXPECT_EQ(valueToText(DataType::dtDate, Value(QDate(2021, 5, 16))), QStringLiteral("2021-05-16"));
+    EXPECT_EQ(valueToText(FieldType::dtDateTime, Value(morning)), QStringLiteral("2021-05-16 08:30:05"));
+    EXPECT_EQ(valueToText(FieldType::dtDouble, Value(1e20)), QStringLiteral("1E20"));
+    EXPECT_EQ(valueToText(FieldType::dtDouble, Value(-1.5e-7)), QStringLiteral("-1.5E-7"));
+    EXPECT_EQ(valueToText(FieldType::dtDouble, Value(1234.5)), QStringLiteral("1234.5"));
+    EXPECT_EQ(valueToText(FieldType::dtSingle, Value(double(0.1f))), QStringLiteral("0.1"));
+    EXPECT_EQ(valueToText(FieldType::dtDate, Value(QDate(2021, 5, 16))), QStringLiteral("2021-05-16"));
 }
 
 TEST(DatasetXml, Intervals) {
@@ -422,7 +422,7 @@ TEST(DatasetXml, ColumnTypes) {
     EXPECT_EQ(cols[0].name, QStringLiteral("Column"));
     EXPECT_EQ(cols[1].name, QStringLiteral("Column_1"));
     EXPECT_EQ(cols[2].name, QStringLiteral("Column_2"));
-    EXPECT_EQ(cols[1].dataType, DataType::dtAnsiString);
+    EXPECT_EQ(cols[1].dataType, FieldType::dtAnsiString);
     EXPECT_EQ(visibleValue(store, 0, 2), Value(std::int64_t(3)));
     // Reference types are not stored; they read as NULL.
     const TDatSManager refs = loadDocument(registerDocument(column(QStringLiteral("r"), QStringLiteral("RowSetRef")),

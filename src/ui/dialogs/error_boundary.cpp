@@ -1,4 +1,4 @@
-#include "ui/app/error_boundary.h"
+#include "ui/dialogs/error_boundary.h"
 
 #include "core/text/errors.h"
 #include "core/text/presenter.h"
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace korekta::app {
+namespace korekta::dialogs {
 
 QString currentExceptionMessage() {
     try {
@@ -30,4 +30,4 @@ void reportCurrentException() noexcept {
     }
 }
 
-} // namespace korekta::app
+} // namespace korekta::dialogs

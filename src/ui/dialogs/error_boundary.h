@@ -8,7 +8,7 @@
 #include <QString>
 #include <utility>
 
-namespace korekta::app {
+namespace korekta::dialogs {
 
 // The operator-facing text of the exception being handled.
 QString currentExceptionMessage();
@@ -24,4 +24,4 @@ template <class Handler> void guarded(Handler&& handler) noexcept {
     }
 }
 
-} // namespace korekta::app
+} // namespace korekta::dialogs

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace korekta;
-using namespace korekta::util;
+using namespace korekta::text;
 using Tones = std::vector<test::RecordingToneDevice::ToneCall>;
 
 namespace {

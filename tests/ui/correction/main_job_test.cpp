@@ -1,7 +1,7 @@
 // The main job end to end: the real window, the transfer service, a real
 // FTP server, real files and real processes.
 
-#include "ui/app/error_boundary.h"
+#include "ui/dialogs/error_boundary.h"
 #include "core/correction/correction_run.h"
 #include "ui/correction/main_window.h"
 #include "core/ftp/account.h"
@@ -134,10 +134,10 @@ protected:
                 {address, kSys[2], registerPath(exe[2])}};
     }
     void show() {
-        app::guarded([this] { form.FormShow(); });
+        dialogs::guarded([this] { form.FormShow(); });
     }
     void start() {
-        app::guarded([this] { form.SBt_StartClick(); });
+        dialogs::guarded([this] { form.SBt_StartClick(); });
     }
     QStringList labels() const { return {form.L_Prod->text(), form.L_Mang->text(), form.L_Rejs->text()}; }
 
@@ -200,7 +200,7 @@ TEST_F(MainJob, RowsMissingForAProgramOrTheAddress) {
                                          ftp::StoreScrambled(server->user(), kKey1),
                                          ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2});
     publishRegister({{QStringLiteral("10.9.9.9"), kSys[0], registerPath(exe[0])}});
-    app::guarded([&] { fresh.FormShow(); });
+    dialogs::guarded([&] { fresh.FormShow(); });
     EXPECT_EQ((QStringList{fresh.L_Prod->text(), fresh.L_Mang->text(), fresh.L_Rejs->text()}),
               (QStringList{QStringLiteral("----"), QStringLiteral("----"), QStringLiteral("----")}));
     EXPECT_FALSE(fresh.isConIP);
@@ -359,12 +359,4 @@ TEST_F(MainJob, ClicksAreIgnoredDuringTheWindowsOwnTransfer) {
     EXPECT_EQ(form.RejsAStt, TStKor::stpAKT);
     EXPECT_TRUE(presenter.entries.empty());
     form.hide();
-}
-
-TEST(CorrectionPaths, BackupAndUpdater) {
-    EXPECT_EQ(backupPath(QStringLiteral("D:\\Rej\\rj.exe")), QStringLiteral("D:\\Rej\\rj.exx"));
-    EXPECT_EQ(backupPath(QStringLiteral("D:\\Rej\\rj")), QStringLiteral("D:\\Rej\\rj.exx"));
-    EXPECT_EQ(backupPath(QStringLiteral("D:\\Rej.v2\\rj")), QStringLiteral("D:\\Rej.v2\\rj.exx"));
-    EXPECT_EQ(updaterPath(QStringLiteral("D:\\Rej\\rj.exe")), QStringLiteral("D:\\Rej\\UpdateRB.exe"));
-    EXPECT_FALSE(InstallSlot(QString(), QStringLiteral("C:\\tmp\\x"), 10));
 }
