@@ -57,8 +57,11 @@ void TransferService::giveAccount() {
     FTP1.Host = Hst;
 }
 
-template <class Steps> void TransferService::runSession(Steps&& steps) {
+template <class Steps> void TransferService::runSession(Steps&& steps, bool download) {
     TransferGuard guard(busy_);
+    if (download) {
+        LastRemoteSize = -1; // only once the session is ours: a refused one leaves the running one's
+    }
     view_.showTransfer();
     giveAccount();
     try {
@@ -81,37 +84,40 @@ template <class Steps> void TransferService::runSession(Steps&& steps) {
 
 void TransferService::PlikToFtp(const QString& PlkLoc, const QString& PlkFtp, bool kod) {
     (void)kod;
-    runSession([&] {
-        Utwrz_Folder(PlkFtp);
-        view_.showPaths(PlkLoc, PlkFtp);
-        const std::int32_t size = probes::GetFileSizeByOpen(PlkLoc);
-        if (size >= 0) {
-            view_.setGaugeMaximum(size);
-        }
-        if (platform::fileExists(probes::nativePath(PlkLoc))) {
-            FTP1.Put(PlkLoc, PlkFtp, false, -1);
-        } else {
-            text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkLoc + QStringLiteral(" na dysku !"));
-        }
-    });
+    runSession(
+        [&] {
+            Utwrz_Folder(PlkFtp);
+            view_.showPaths(PlkLoc, PlkFtp);
+            const std::int32_t size = probes::GetFileSizeByOpen(PlkLoc);
+            if (size >= 0) {
+                view_.setGaugeMaximum(size);
+            }
+            if (platform::fileExists(probes::nativePath(PlkLoc))) {
+                FTP1.Put(PlkLoc, PlkFtp, false, -1);
+            } else {
+                text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkLoc + QStringLiteral(" na dysku !"));
+            }
+        },
+        false);
 }
 
 void TransferService::PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, bool kod) {
     (void)kod;
-    LastRemoteSize = -1;
-    runSession([&] {
-        view_.showPaths(PlkLoc, PlkFtp);
-        const std::int32_t first = low32(FTP1.Size(PlkFtp));
-        if (first >= 0) {
-            view_.setGaugeMaximum(first);
-        }
-        LastRemoteSize = FTP1.Size(PlkFtp);
-        if (LastRemoteSize > 0) { // the second answer decides
-            FTP1.Get(PlkFtp, PlkLoc, false, false);
-        } else {
-            text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkFtp + QStringLiteral(" na FTP !"));
-        }
-    });
+    runSession(
+        [&] {
+            view_.showPaths(PlkLoc, PlkFtp);
+            const std::int32_t first = low32(FTP1.Size(PlkFtp));
+            if (first >= 0) {
+                view_.setGaugeMaximum(first);
+            }
+            LastRemoteSize = FTP1.Size(PlkFtp);
+            if (LastRemoteSize > 0) { // the second answer decides
+                FTP1.Get(PlkFtp, PlkLoc, false, false);
+            } else {
+                text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkFtp + QStringLiteral(" na FTP !"));
+            }
+        },
+        true);
 }
 
 void TransferService::ListFromFtp(const QString& DirFtp, QStringList& LList) {
@@ -158,9 +164,8 @@ void TransferService::FTP1Work(TWorkMode, std::int64_t AWorkCount) {
 void TransferService::FTP1WorkBegin(TWorkMode, std::int64_t) {}
 
 AccountGiver giveStoredAccount(const StoredAccount& account) {
-    return [account](TransferService& service) {
-        service.Init_Ftp(account.host, account.user, account.password, false);
-    };
+    return
+        [account](TransferService& service) { service.Init_Ftp(account.host, account.user, account.password, false); };
 }
 
 AccountGiver giveClearAccount(const QString& host, const QString& user, const QString& password) {

@@ -72,7 +72,8 @@ public:
     static constexpr std::int32_t kPauseMs = 2000;
 
 private:
-    template <class Steps> void runSession(Steps&& steps);
+    // The session frame of an upload or a download around its own steps.
+    template <class Steps> void runSession(Steps&& steps, bool download);
     void giveAccount();
 
     TransferView& view_;

@@ -10,6 +10,7 @@
 #include "support/recorders.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
+#include "support/workstation.h"
 #include "core/probes/probes.h"
 
 #include <QDir>
@@ -20,85 +21,26 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <utime.h>
 
 using namespace korekta;
 using namespace korekta::correction;
 using Entry = test::RecordingPresenter::Entry;
 using text::MessageKind;
 
+using test::kSys;
 using test::readFile;
+using test::registerPath;
+using test::registerXml;
+using test::Row;
+using test::Running;
+using test::setDate;
+using test::windowsPath;
 using test::writeFile;
 
 namespace {
 
 const QString kKey1 = QStringLiteral("582941");
 const QString kKey2 = QStringLiteral("317046");
-const std::array<QString, 3> kSys = {QStringLiteral("RARIROROR ER"), QStringLiteral("DEZURIREV OZ"),
-                                     QStringLiteral("ZURUZAVIR UV")};
-
-void setDate(const QString& path, const QDateTime& when) {
-    const utimbuf times{when.toSecsSinceEpoch(), when.toSecsSinceEpoch()};
-    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
-}
-
-// A native absolute path as the register writes it: drive C: and "/".
-QString registerPath(const QString& native) {
-    return QStringLiteral("C:") + native;
-}
-// The same as the window keeps it, with "\".
-QString windowsPath(const QString& native) {
-    return QStringLiteral("C:") + QString(native).replace(u'/', u'\\');
-}
-
-struct Row {
-    QString ip;
-    QString sys;
-    QString sexe;
-};
-
-QByteArray registerXml(const std::vector<Row>& rows) {
-    QString body;
-    int id = 51400;
-    for (const Row& r : rows) {
-        body += QStringLiteral(
-                    "<Row RowID=\"%1\"><Original id=\"%2\" ip=\"%3\" sys=\"%4\" sexe=\"%5\" opc=\"CONNECT\"/></Row>")
-                    .arg(id - 51400)
-                    .arg(id)
-                    .arg(r.ip, r.sys, r.sexe);
-        ++id;
-    }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"utf-8\"?><FDBS Version=\"15\"><Manager><TableList>"
-               "<Table Name=\"CONC0000\"><ColumnList>"
-               "<Column Name=\"id\" DataType=\"Int32\"/><Column Name=\"ip\" DataType=\"AnsiString\" Size=\"15\"/>"
-               "<Column Name=\"sys\" DataType=\"AnsiString\" Size=\"20\"/>"
-               "<Column Name=\"sexe\" DataType=\"AnsiString\" Size=\"250\"/>"
-               "<Column Name=\"opc\" DataType=\"AnsiString\" Size=\"10\"/></ColumnList>"
-               "<ConstraintList/><ViewList/><RowList>%1</RowList></Table></TableList><RelationList/>"
-               "</Manager></FDBS>")
-        .arg(body)
-        .toUtf8();
-}
-
-// A copy of a small program started under an executable's name.
-class Running {
-public:
-    explicit Running(const QString& nativeExe) {
-        QFile::remove(nativeExe);
-        QFile::copy(QStringLiteral("/bin/sleep"), nativeExe);
-        QFile::setPermissions(nativeExe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        process_.start(nativeExe, {QStringLiteral("60")});
-        process_.waitForStarted(10000);
-    }
-    ~Running() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    QProcess process_;
-};
 
 class MainJob : public ::testing::Test {
 protected:
