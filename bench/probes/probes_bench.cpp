@@ -2,9 +2,9 @@
 // searches, one address lookup) with 500 extra sleeping processes running.
 // Prints the median and the worst of 50 refreshes.
 
+#include "core/probes/probes.h"
 #include "core/text/format_settings.h"
 #include "support/sleepers.h"
-#include "core/probes/probes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // processes running: the address's rows stand last, the worst case of the
 // scans. Prints the median and the worst of 50 refreshes.
 
-#include "core/text/format_settings.h"
-#include "ui/correction/main_window.h"
-#include "support/sleepers.h"
 #include "core/probes/probes.h"
+#include "core/text/format_settings.h"
+#include "support/sleepers.h"
+#include "ui/correction/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

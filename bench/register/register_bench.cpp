@@ -2,9 +2,9 @@
 // one status refresh (the address, then each program at that address).
 // Prints the best load time of several runs and the time of one refresh.
 
-#include "core/text/format_settings.h"
-#include "core/register/mem_table.h"
 #include "core/register/field_text.h"
+#include "core/register/mem_table.h"
+#include "core/text/format_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -16,6 +16,8 @@ RecordingToneDevice::~RecordingToneDevice() {
 }
 
 InstantTicks::InstantTicks(std::uint32_t start) : now_(start), previous_(probes::installTickSource(this)) {}
-InstantTicks::~InstantTicks() { probes::installTickSource(previous_); }
+InstantTicks::~InstantTicks() {
+    probes::installTickSource(previous_);
+}
 
 } // namespace korekta::test

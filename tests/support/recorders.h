@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/text/presenter.h"
 #include "platform/ticks.h"
 #include "platform/tone_device.h"
-#include "core/text/presenter.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,18 +1,17 @@
 #include "cli_commands.h"
 
 #include "core/correction/correction_run.h"
+#include "core/correction/refresh.h"
 #include "core/ftp/account.h"
 #include "core/ftp/builtin_account.h"
+#include "core/ftp/ftp_client.h"
 #include "core/ftp/gauge_model.h"
 #include "core/ftp/transfer_service.h"
-#include "progress_view.h"
-
-#include "core/text/format_settings.h"
-#include "core/correction/refresh.h"
-#include "core/ftp/ftp_client.h"
+#include "core/probes/probes.h"
 #include "core/register/mem_table.h"
 #include "core/text/errors.h"
-#include "core/probes/probes.h"
+#include "core/text/format_settings.h"
+#include "progress_view.h"
 
 #include <QVariantList>
 #include <exception>

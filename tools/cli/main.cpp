@@ -2,8 +2,8 @@
 // and archive tools) for scripts. A thin layer: every command calls the code
 // the program runs and prints what it returns.
 
-#include "core/text/format_settings.h"
 #include "cli_commands.h"
+#include "core/text/format_settings.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -15,8 +15,7 @@ void ProgressView::print() {
     if (!enabled_) {
         return;
     }
-    const QByteArray line =
-        QStringLiteral("%1% %2  %3").arg(gauge_.PercentDone(), 3).arg(local_, remote_).toUtf8();
+    const QByteArray line = QStringLiteral("%1% %2  %3").arg(gauge_.PercentDone(), 3).arg(local_, remote_).toUtf8();
     if (inPlace_) {
         std::fprintf(to_, "\r%s\033[K", line.constData());
         lineOpen_ = true;

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <cstdio>
 
 namespace {

@@ -32,9 +32,9 @@ InstallResult InstallSlot(const QString& executable, const QString& tempCopy, st
     const auto downloaded = platform::fileSize(probes::nativePath(tempCopy));
     if (!downloaded || std::int64_t(*downloaded) != serverSize) {
         // The build never arrived whole.
-        return failed(QStringLiteral("incomplete download (%1 of %2 bytes)")
-                          .arg(downloaded ? QString::number(*downloaded) : QStringLiteral("0"),
-                               QString::number(serverSize)));
+        return failed(
+            QStringLiteral("incomplete download (%1 of %2 bytes)")
+                .arg(downloaded ? QString::number(*downloaded) : QStringLiteral("0"), QString::number(serverSize)));
     }
     const bool replacing = platform::fileExists(exe);
     if (replacing && !probes::CopyFileOver(executable, backupPath(executable), false)) {

@@ -13,7 +13,6 @@
 #include <functional>
 #include <vector>
 
-
 namespace korekta::correction {
 
 // The backup path: the executable's extension replaced by ".exx" (appended

@@ -15,7 +15,6 @@ namespace korekta::reg {
 class TMemTable;
 }
 
-
 namespace korekta::correction {
 
 inline constexpr int kSlots = 3;

@@ -1,9 +1,9 @@
 #include "core/ftp/account.h"
 
-#include "platform/code_page.h"
 #include "core/text/errors.h"
 #include "core/text/short_text.h"
 #include "core/text/text_helpers.h"
+#include "platform/code_page.h"
 
 #include <array>
 
@@ -27,12 +27,15 @@ constexpr std::array<unsigned char, 256> polishTable() {
 }
 constexpr std::array<unsigned char, 256> kPolish = polishTable();
 
-QString toText(const QByteArray& shortText) { return text::fromShortText(shortText); }
-QByteArray toShort(const QString& text) { return text::toShortText(text); }
+QString toText(const QByteArray& shortText) {
+    return text::fromShortText(shortText);
+}
+QByteArray toShort(const QString& text) {
+    return text::toShortText(text);
+}
 
 // The list positions named by the characters of `list`, in order.
-template <class Apply>
-void forEachPosition(const QByteArray& list, QByteArray& w, Apply&& apply) {
+template <class Apply> void forEachPosition(const QByteArray& list, QByteArray& w, Apply&& apply) {
     for (const char c : list) {
         const int p = text::TextToIntOrZero(QString(QChar::fromLatin1(c)));
         if (p >= 1 && p <= w.size()) {
@@ -174,7 +177,8 @@ QString StoreScrambled(const QString& clear, const QString& key) {
         const unsigned char keyChar = i < k.size() ? static_cast<unsigned char>(k[i]) : 'X';
         int found = -1;
         for (int candidate = 0x20; candidate <= 0xFF && found < 0; ++candidate) {
-            if (candidate != '!' && candidate != 0x7F && shifted(static_cast<unsigned char>(candidate), keyChar) == base) {
+            if (candidate != '!' && candidate != 0x7F &&
+                shifted(static_cast<unsigned char>(candidate), keyChar) == base) {
                 found = candidate;
             }
         }

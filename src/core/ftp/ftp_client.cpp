@@ -1,10 +1,10 @@
 #include "core/ftp/ftp_client.h"
 
 #include "core/ftp/ftp_errors.h"
+#include "core/probes/probes.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/tcp_socket.h"
-#include "core/probes/probes.h"
 
 #include <algorithm>
 

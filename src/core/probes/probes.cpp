@@ -1,13 +1,13 @@
 #include "core/probes/probes.h"
 
+#include "core/text/errors.h"
 #include "core/text/format_settings.h"
+#include "core/text/text_helpers.h"
 #include "platform/files.h"
 #include "platform/network.h"
 #include "platform/os_error.h"
 #include "platform/path_mapping.h"
 #include "platform/processes.h"
-#include "core/text/errors.h"
-#include "core/text/text_helpers.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "core/register/mem_table.h"
 
-#include "core/text/format_settings.h"
 #include "core/register/datastore_error.h"
 #include "core/register/xml_storage.h"
+#include "core/text/format_settings.h"
 #include "core/text/short_text.h"
 
 #include <QStringList>
@@ -173,8 +173,7 @@ void TMemTable::Open() {
 }
 
 bool TMemTable::isVisible(const TDatSRow& row) {
-    return row.state == RowState::rsUnchanged || row.state == RowState::rsInserted ||
-           row.state == RowState::rsModified;
+    return row.state == RowState::rsUnchanged || row.state == RowState::rsInserted || row.state == RowState::rsModified;
 }
 
 void TMemTable::checkActive() const {

@@ -1,7 +1,7 @@
 #include "core/register/values.h"
 
-#include "core/text/format_settings.h"
 #include "core/register/datastore_error.h"
+#include "core/text/format_settings.h"
 #include "core/text/short_text.h"
 
 #include <algorithm>

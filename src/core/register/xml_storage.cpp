@@ -1,8 +1,8 @@
 #include "core/register/xml_storage.h"
 
-#include "platform/input_file.h"
-#include "core/register/datastore_error.h"
 #include "core/probes/probes.h"
+#include "core/register/datastore_error.h"
+#include "platform/input_file.h"
 
 #include <QSet>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/text/text_helpers.h"
 
-#include "core/text/format_settings.h"
 #include "core/text/errors.h"
+#include "core/text/format_settings.h"
 #include "core/text/short_text.h"
 
 #include <algorithm>

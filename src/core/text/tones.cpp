@@ -1,7 +1,7 @@
 #include "core/text/tones.h"
 
-#include "platform/platform_kind.h"
 #include "core/text/errors.h"
+#include "platform/platform_kind.h"
 
 #include <QString>
 #include <memory>

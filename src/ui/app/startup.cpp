@@ -4,8 +4,8 @@
 #include "core/text/format_settings.h"
 #include "ui/app/window_registry.h"
 #include "ui/correction/main_window.h"
-#include "ui/ftp/transfer_window.h"
 #include "ui/dialogs/qt_presenter.h"
+#include "ui/ftp/transfer_window.h"
 
 #include <QApplication>
 #include <QFile>

@@ -27,8 +27,7 @@ public:
     correction::TForm64& mainWindow() const { return *mainWindow_; }
 
 private:
-    template <class W, class... Args>
-    W* create(const char* instanceName, Args&&... args);
+    template <class W, class... Args> W* create(const char* instanceName, Args&&... args);
 
     std::vector<std::unique_ptr<QWidget>> owned_;
     correction::TForm64* mainWindow_ = nullptr;

@@ -1,14 +1,14 @@
 #include "ui/correction/main_window.h"
 
-#include "ui/dialogs/error_boundary.h"
 #include "core/correction/correction_run.h"
-#include "ui/correction/download_picture.h"
-#include "ui/ftp/transfer_window.h"
-#include "platform/files.h"
+#include "core/probes/probes.h"
 #include "core/text/dialogs.h"
 #include "core/text/errors.h"
-#include "core/probes/probes.h"
 #include "core/text/text_helpers.h"
+#include "platform/files.h"
+#include "ui/correction/download_picture.h"
+#include "ui/dialogs/error_boundary.h"
+#include "ui/ftp/transfer_window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -263,11 +263,13 @@ void TForm64::SBt_StartClick() {
     QString closing;
     {
         BusyScope busy(busy_);
-        closing = CorrectSlots(transfer(), ftp::giveStoredAccount(account_), statuses_, workstation_.paths, [this](const SlotReport& r) {
-                      if (r.outcome == SlotOutcome::Updated) {
-                          SetSystemStatus(r.slot, TStKor::stpOK);
-                      }
-                  }).closingMessage();
+        closing = CorrectSlots(transfer(), ftp::giveStoredAccount(account_), statuses_, workstation_.paths,
+                               [this](const SlotReport& r) {
+                                   if (r.outcome == SlotOutcome::Updated) {
+                                       SetSystemStatus(r.slot, TStKor::stpOK);
+                                   }
+                               })
+                      .closingMessage();
     }
     text::ShowInfo(closing);
 }

@@ -69,10 +69,10 @@ public:
     void TmrTimer();
 
     // Window data, kept in the store above.
-    bool& isConIP = workstation_.isConIP;  // the register has a row for this workstation's address
-    bool& isProd = workstation_.present[0]; // ... a row for slot 0's program ("produkcja")
-    bool& isMang = workstation_.present[1]; // ... for slot 1's ("manager")
-    bool& isRejs = workstation_.present[2]; // ... for slot 2's ("rejestracja")
+    bool& isConIP = workstation_.isConIP;     // the register has a row for this workstation's address
+    bool& isProd = workstation_.present[0];   // ... a row for slot 0's program ("produkcja")
+    bool& isMang = workstation_.present[1];   // ... for slot 1's ("manager")
+    bool& isRejs = workstation_.present[2];   // ... for slot 2's ("rejestracja")
     QString& ProdFLL = workstation_.paths[0]; // full path of slot 0's executable
     QString& MangFLL = workstation_.paths[1];
     QString& RejsFLL = workstation_.paths[2];

@@ -2,8 +2,8 @@
 // allows it, vsftpd (LIST only).
 
 #include "core/ftp/ftp_client.h"
-#include "support/ftp_servers.h"
 #include "core/text/errors.h"
+#include "support/ftp_servers.h"
 
 #include <QCryptographicHash>
 #include <QDir>

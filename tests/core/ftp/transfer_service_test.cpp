@@ -86,8 +86,8 @@ TEST_F(TransferServiceTest, ADownloadAsTheViewSeesIt) {
         }
     };
     service.PlikFromFtp(QStringLiteral("//Upgrade/Velmar/p.exe"), local, false);
-    EXPECT_EQ(view.calls, (Calls{"show", "paths " + local.toStdString() + " //Upgrade/Velmar/p.exe", "max 70000",
-                                 "close"}));
+    EXPECT_EQ(view.calls,
+              (Calls{"show", "paths " + local.toStdString() + " //Upgrade/Velmar/p.exe", "max 70000", "close"}));
     ASSERT_FALSE(view.positions.empty());
     EXPECT_EQ(view.positions.back(), 70000);
     EXPECT_TRUE(std::is_sorted(view.positions.begin(), view.positions.end()));

@@ -1,8 +1,8 @@
+#include "core/probes/probes.h"
 #include "core/text/format_settings.h"
 #include "platform/path_mapping.h"
 #include "support/recorders.h"
 #include "support/test_files.h"
-#include "core/probes/probes.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "core/register/datastore_error.h"
+#include "core/register/field_text.h"
 #include "core/register/mem_table.h"
 #include "register_fixture.h"
-#include "core/register/field_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "support/recorders.h"
 #include "core/text/dialogs.h"
 #include "core/text/errors.h"
 #include "core/text/tones.h"
+#include "support/recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The main job end to end: the real window, the transfer service, a real
 // FTP server, real files and real processes.
 
-#include "ui/dialogs/error_boundary.h"
 #include "core/correction/correction_run.h"
-#include "ui/correction/main_window.h"
 #include "core/ftp/account.h"
-#include "ui/ftp/transfer_window.h"
+#include "core/probes/probes.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
 #include "support/workstation.h"
-#include "core/probes/probes.h"
+#include "ui/correction/main_window.h"
+#include "ui/dialogs/error_boundary.h"
+#include "ui/ftp/transfer_window.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ui/correction/download_picture.h"
-#include "ui/correction/main_window.h"
 #include "support/recorders.h"
 #include "support/screenshots.h"
+#include "ui/correction/download_picture.h"
+#include "ui/correction/main_window.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>

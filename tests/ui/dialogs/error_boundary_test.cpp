@@ -1,6 +1,6 @@
-#include "ui/dialogs/error_boundary.h"
-#include "support/recorders.h"
 #include "core/text/errors.h"
+#include "support/recorders.h"
+#include "ui/dialogs/error_boundary.h"
 
 #include <QCoreApplication>
 #include <QTimer>

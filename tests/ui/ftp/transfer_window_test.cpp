@@ -1,12 +1,12 @@
 #include "core/ftp/account.h"
-#include "ui/ftp/gauge.h"
-#include "ui/ftp/transfer_window.h"
+#include "core/text/errors.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
 #include "support/screenshots.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
-#include "core/text/errors.h"
+#include "ui/ftp/gauge.h"
+#include "ui/ftp/transfer_window.h"
 
 #include <QDir>
 #include <QEvent>
