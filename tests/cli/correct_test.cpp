@@ -27,13 +27,8 @@ protected:
     void SetUp() override {
         server = test::startPyFtpd();
         ASSERT_TRUE(server->started()) << server->why().toStdString();
-        velmar = QDir(server->root()).filePath(QStringLiteral("Upgrade/Velmar"));
-        QDir().mkpath(velmar);
-        for (int slot = 0; slot < 3; ++slot) {
-            exe[slot] = workstation.filePath(QStringLiteral("Prog%1/p%1.exe").arg(slot));
-            writeFile(exe[slot], "old build " + QByteArray::number(slot));
-            test::setDate(exe[slot], QDateTime(QDate(2020, 11, 3), QTime(10, 0)));
-        }
+        velmar = test::makeVelmarFolder(server->root());
+        test::makeOldExecutables(workstation.path(), exe);
     }
 
     CliRun cli(QStringList args) const {

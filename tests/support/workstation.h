@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -62,6 +63,31 @@ inline QByteArray registerXml(const std::vector<Row>& rows) {
                "</Manager></FDBS>")
         .arg(body)
         .toUtf8();
+}
+
+// The date of an old build: before the cut-off date.
+inline const QDateTime kOldBuildDate{QDate(2020, 11, 3), QTime(10, 0)};
+
+// Three executables below `folder`, "Prog<n>/p<n>.exe" as native paths, each
+// reading "old build <n>" and last written on kOldBuildDate.
+inline void makeOldExecutables(const QString& folder, std::array<QString, 3>& exe) {
+    for (int slot = 0; slot < 3; ++slot) {
+        exe[slot] = folder + QStringLiteral("/Prog%1/p%1.exe").arg(slot);
+        QDir().mkpath(folder + QStringLiteral("/Prog%1").arg(slot));
+        QFile f(exe[slot]);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << exe[slot].toStdString();
+        f.write("old build " + QByteArray::number(slot));
+        f.close();
+        setDate(exe[slot], kOldBuildDate);
+    }
+}
+
+// The server's folder of the register and the builds, "//Upgrade/Velmar/",
+// made below the served root.
+inline QString makeVelmarFolder(const QString& serverRoot) {
+    const QString velmar = serverRoot + QStringLiteral("/Upgrade/Velmar");
+    QDir().mkpath(velmar);
+    return velmar;
 }
 
 // A copy of a small program started under an executable's name.

@@ -44,13 +44,8 @@ protected:
         giveAccount = ftp::giveClearAccount(QStringLiteral("127.0.0.1"), server->user(), server->password());
         previousTemp = qgetenv("TEMP");
         qputenv("TEMP", QFile::encodeName(temp.path()));
-        velmar = QDir(server->root()).filePath(QStringLiteral("Upgrade/Velmar"));
-        QDir().mkpath(velmar);
-        for (int slot = 0; slot < 3; ++slot) {
-            exe[slot] = workstation.filePath(QStringLiteral("Prog%1/p%1.exe").arg(slot));
-            writeFile(exe[slot], "old build " + QByteArray::number(slot));
-            test::setDate(exe[slot], QDateTime(QDate(2020, 11, 3), QTime(10, 0)));
-        }
+        velmar = test::makeVelmarFolder(server->root());
+        test::makeOldExecutables(workstation.path(), exe);
     }
     void TearDown() override { qputenv("TEMP", previousTemp); }
 

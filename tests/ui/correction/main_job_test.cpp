@@ -57,13 +57,8 @@ protected:
         qputenv("TEMP", QFile::encodeName(temp.path()));
         address = probes::LocalIPAddress();
         ASSERT_FALSE(address.isEmpty());
-        velmar = QDir(server->root()).filePath(QStringLiteral("Upgrade/Velmar"));
-        QDir().mkpath(velmar);
-        for (int slot = 0; slot < 3; ++slot) {
-            exe[slot] = workstation.filePath(QStringLiteral("Prog%1/p%1.exe").arg(slot));
-            writeFile(exe[slot], "old build " + QByteArray::number(slot));
-            setDate(exe[slot], kOld);
-        }
+        velmar = test::makeVelmarFolder(server->root());
+        test::makeOldExecutables(workstation.path(), exe);
     }
     void TearDown() override { qputenv("TEMP", previousTemp); }
 
@@ -83,7 +78,6 @@ protected:
     }
     QStringList labels() const { return {form.L_Prod->text(), form.L_Mang->text(), form.L_Rejs->text()}; }
 
-    const QDateTime kOld{QDate(2020, 11, 3), QTime(10, 0)};
     test::RecordingPresenter presenter;
     test::InstantTicks ticks;
     std::unique_ptr<test::RealFtpServer> server;
