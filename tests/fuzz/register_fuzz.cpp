@@ -2,10 +2,10 @@
 // Any input must end in a loaded store or a raised error, never in a crash,
 // a hang or a sanitizer report.
 
-#include "core/text/format_settings.h"
 #include "core/register/mem_table.h"
 #include "core/register/xml_storage.h"
 #include "core/text/errors.h"
+#include "core/text/format_settings.h"
 
 #include <cstddef>
 #include <cstdint>

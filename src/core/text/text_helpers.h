@@ -61,7 +61,7 @@ QString TimeStampText(const QDateTime& now);
 // "16.05.2021" becomes "2021-05-16"; a text with the date separator stays.
 QString NormalizeDateText(const QString& text);
 
-// A Windows path's folder part: everything up to and including its last ""
+// A Windows path's folder part: everything up to and including its last "\"
 // or ":" (empty when it has neither); and the file name after it.
 QString FolderPart(const QString& path);
 QString FileNamePart(const QString& path);
