@@ -364,28 +364,10 @@ int correct(const QStringList& args, const Streams& io) {
     correction::LookupWorkstation(table, haveAddress ? address : probes::LocalIPAddress(), ws);
     const auto statuses = correction::SlotStatuses(ws);
 
-    for (std::uint8_t slot = 0; slot < correction::kSlots; ++slot) {
-        if (statuses[slot] != correction::TStKor::stpRun) {
-            continue;
-        }
+    if (const int running = correction::FirstRunningSlot(statuses); running >= 0) {
         // Refused, as START refuses: nothing is touched.
-        std::fprintf(io.err, "%s\n", correction::runningMessages()[slot].toUtf8().constData());
-        for (std::uint8_t s = 0; s < correction::kSlots; ++s) {
-            correction::SlotReport r{s, correction::SlotOutcome::Absent, QString()};
-            switch (statuses[s]) {
-            case correction::TStKor::stpRun:
-                r.outcome = correction::SlotOutcome::Running;
-                break;
-            case correction::TStKor::stpOK:
-                r.outcome = correction::SlotOutcome::Current;
-                break;
-            case correction::TStKor::stpAKT:
-                r.outcome = correction::SlotOutcome::Failed;
-                r.reason = QStringLiteral("not corrected while a program runs");
-                break;
-            default:
-                break;
-            }
+        std::fprintf(io.err, "%s\n", correction::runningMessages()[running].toUtf8().constData());
+        for (const correction::SlotReport& r : correction::RefusedRun(statuses).reports) {
             reportSlot(io, r);
         }
         return kRefused;

@@ -89,22 +89,40 @@ QString CorrectionResult::closingMessage() const {
 
 namespace {
 
-SlotOutcome outcomeWithoutWork(TStKor status) {
+// A slot the run does no work for, as it stands.
+SlotReport standing(std::uint8_t slot, TStKor status) {
     switch (status) {
     case TStKor::stpOK:
-        return SlotOutcome::Current;
+        return {slot, SlotOutcome::Current, QString()};
     case TStKor::stpRun:
-        return SlotOutcome::Running;
+        return {slot, SlotOutcome::Running, QString()};
     case TStKor::stpAKT:
-        return SlotOutcome::Failed;
+        return {slot, SlotOutcome::Failed, QStringLiteral("not corrected while a program runs")};
     case TStKor::stpBrak:
     case TStKor::stpNULL:
         break;
     }
-    return SlotOutcome::Absent;
+    return {slot, SlotOutcome::Absent, QString()};
 }
 
 } // namespace
+
+int FirstRunningSlot(const std::array<TStKor, kSlots>& statuses) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (statuses[slot] == TStKor::stpRun) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+CorrectionResult RefusedRun(const std::array<TStKor, kSlots>& statuses) {
+    CorrectionResult result;
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        result.reports.push_back(standing(slot, statuses[slot]));
+    }
+    return result;
+}
 
 CorrectionResult CorrectSlots(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount,
                               std::array<TStKor, kSlots> statuses, const std::array<QString, kSlots>& paths,
@@ -117,7 +135,7 @@ CorrectionResult CorrectSlots(ftp::TransferService& transfer, const ftp::Account
     const QString temp = temporaryFolder();
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
         if (statuses[slot] != TStKor::stpAKT) {
-            report({slot, outcomeWithoutWork(statuses[slot]), QString()});
+            report(standing(slot, statuses[slot]));
             continue;
         }
         const QString& executable = paths[slot];

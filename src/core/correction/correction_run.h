@@ -63,6 +63,14 @@ struct CorrectionResult {
     QString closingMessage() const;
 };
 
+// The first slot whose program runs, -1 when none does: the run is refused
+// with that slot's running-program message.
+int FirstRunningSlot(const std::array<TStKor, kSlots>& statuses);
+
+// The report of a refused run: each slot as it stands, the out-of-date ones
+// failed because a program runs. Nothing is touched.
+CorrectionResult RefusedRun(const std::array<TStKor, kSlots>& statuses);
+
 // The run after its checks (no program running): for slot 0, 1 and 2, when
 // its status is stpAKT, a 500 ms pause, the server's build fetched from
 // "//Upgrade/Velmar/" into the temporary folder through `transfer` with the
