@@ -101,6 +101,19 @@ TEST(Probes, IsProcessRunningFoldsAsciiAndTestsPrefixes) {
     }
 }
 
+TEST(Probes, OneProcessListPerOutermostScope) {
+    const ProcessListScope refresh;
+    EXPECT_FALSE(IsProcessRunning(QStringLiteral("late-starter.exe"))); // the list is taken here
+    {
+        const ProcessListScope check; // a scope inside: the same list
+        EXPECT_FALSE(IsProcessRunning(QStringLiteral("late-starter.exe")));
+    }
+    RunningCopies late({QStringLiteral("late-starter.exe")});
+    ASSERT_TRUE(late.started());
+    // Still the outer scope's list, taken before the program started.
+    EXPECT_FALSE(IsProcessRunning(QStringLiteral("late-starter.exe")));
+}
+
 TEST(Probes, GetFileSizeAndDateOfAMissingFile) {
     const QString before = QDir::currentPath();
     for (const QString& path : {QStringLiteral("C:\\no\\such\\folder\\Prod.exe"), QStringLiteral("Prod_missing.exe"),
