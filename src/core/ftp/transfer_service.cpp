@@ -57,11 +57,7 @@ void TransferService::giveAccount() {
     FTP1.Host = Hst;
 }
 
-template <class Steps> void TransferService::runSession(Steps&& steps, bool download) {
-    TransferGuard guard(busy_);
-    if (download) {
-        LastRemoteSize = -1; // only once the session is ours: a refused one leaves the running one's
-    }
+template <class Steps> void TransferService::runSession(Steps&& steps) {
     view_.showTransfer();
     giveAccount();
     try {
@@ -84,40 +80,39 @@ template <class Steps> void TransferService::runSession(Steps&& steps, bool down
 
 void TransferService::PlikToFtp(const QString& PlkLoc, const QString& PlkFtp, bool kod) {
     (void)kod;
-    runSession(
-        [&] {
-            Utwrz_Folder(PlkFtp);
-            view_.showPaths(PlkLoc, PlkFtp);
-            const std::int32_t size = probes::GetFileSizeByOpen(PlkLoc);
-            if (size >= 0) {
-                view_.setGaugeMaximum(size);
-            }
-            if (platform::fileExists(probes::nativePath(PlkLoc))) {
-                FTP1.Put(PlkLoc, PlkFtp, false, -1);
-            } else {
-                text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkLoc + QStringLiteral(" na dysku !"));
-            }
-        },
-        false);
+    TransferGuard guard(busy_);
+    runSession([&] {
+        Utwrz_Folder(PlkFtp);
+        view_.showPaths(PlkLoc, PlkFtp);
+        const std::int32_t size = probes::GetFileSizeByOpen(PlkLoc);
+        if (size >= 0) {
+            view_.setGaugeMaximum(size);
+        }
+        if (platform::fileExists(probes::nativePath(PlkLoc))) {
+            FTP1.Put(PlkLoc, PlkFtp, false, -1);
+        } else {
+            text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkLoc + QStringLiteral(" na dysku !"));
+        }
+    });
 }
 
 void TransferService::PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, bool kod) {
     (void)kod;
-    runSession(
-        [&] {
-            view_.showPaths(PlkLoc, PlkFtp);
-            const std::int32_t first = low32(FTP1.Size(PlkFtp));
-            if (first >= 0) {
-                view_.setGaugeMaximum(first);
-            }
-            LastRemoteSize = FTP1.Size(PlkFtp);
-            if (LastRemoteSize > 0) { // the second answer decides
-                FTP1.Get(PlkFtp, PlkLoc, false, false);
-            } else {
-                text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkFtp + QStringLiteral(" na FTP !"));
-            }
-        },
-        true);
+    TransferGuard guard(busy_);
+    LastRemoteSize = -1; // only once the session is ours: a refused one leaves the running one's
+    runSession([&] {
+        view_.showPaths(PlkLoc, PlkFtp);
+        const std::int32_t first = low32(FTP1.Size(PlkFtp));
+        if (first >= 0) {
+            view_.setGaugeMaximum(first);
+        }
+        LastRemoteSize = FTP1.Size(PlkFtp);
+        if (LastRemoteSize > 0) { // the second answer decides
+            FTP1.Get(PlkFtp, PlkLoc, false, false);
+        } else {
+            text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkFtp + QStringLiteral(" na FTP !"));
+        }
+    });
 }
 
 void TransferService::ListFromFtp(const QString& DirFtp, QStringList& LList) {

@@ -72,8 +72,9 @@ public:
     static constexpr std::int32_t kPauseMs = 2000;
 
 private:
-    // The session frame of an upload or a download around its own steps.
-    template <class Steps> void runSession(Steps&& steps, bool download);
+    // The session frame of an upload or a download around its own steps;
+    // the caller holds the one-operation-at-a-time guard.
+    template <class Steps> void runSession(Steps&& steps);
     void giveAccount();
 
     TransferView& view_;
