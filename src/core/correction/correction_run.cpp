@@ -37,8 +37,9 @@ InstallResult InstallSlot(const QString& executable, const QString& tempCopy, st
                 .arg(downloaded ? QString::number(*downloaded) : QStringLiteral("0"), QString::number(serverSize)));
     }
     const bool replacing = platform::fileExists(exe);
-    if (replacing && !probes::CopyFileOver(executable, backupPath(executable), false)) {
-        return failed(QStringLiteral("cannot write the backup ") + backupPath(executable)); // no backup, no replacement
+    const QString backup = backupPath(executable);
+    if (replacing && !probes::CopyFileOver(executable, backup, false)) {
+        return failed(QStringLiteral("cannot write the backup ") + backup); // no backup, no replacement
     }
     const QString staging = executable + QStringLiteral(".korekta-new");
     const std::string stagingNative = probes::nativePath(staging);
@@ -58,11 +59,14 @@ InstallResult InstallSlot(const QString& executable, const QString& tempCopy, st
 }
 
 const std::array<QString, kSlots>& runningMessages() {
-    static const std::array<QString, kSlots> messages = {
-        QStringLiteral("Należy wcześniej wyjść z programu ZIDOROZOD !"),
-        QStringLiteral("Należy wcześniej wyjść z programu VADUDO ZOVA. !"),
-        QStringLiteral("Należy wcześniej wyjść z programu RIVOZODUVUD !"),
-    };
+    static const std::array<QString, kSlots> messages = [] {
+        std::array<QString, kSlots> texts;
+        for (int slot = 0; slot < kSlots; ++slot) {
+            texts[slot] =
+                QStringLiteral("Należy wcześniej wyjść z programu ") + programNames()[slot] + QStringLiteral(" !");
+        }
+        return texts;
+    }();
     return messages;
 }
 
