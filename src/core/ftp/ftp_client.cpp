@@ -403,12 +403,15 @@ std::int64_t FtpClient::Size(const QString& remotePath) {
     return ok ? size : -1;
 }
 
-std::unique_ptr<platform::TcpSocket> FtpClient::openDataConnection(const QString& transferCommand) {
+std::uint16_t FtpClient::enterPassive(const QString& transferCommand) {
     if (hasCapability(QStringLiteral("PRET"))) {
         sendCommand(QStringLiteral("PRET ") + transferCommand);
     }
     sendCommand(QStringLiteral("PASV"), {227});
-    const std::uint16_t port = pasvPort(lastReply_.Text.value(0));
+    return pasvPort(lastReply_.Text.value(0));
+}
+
+std::unique_ptr<platform::TcpSocket> FtpClient::connectData(std::uint16_t port) {
     // Always the control connection's peer: a server must not steer our data
     // connection to another host.
     int error = 0;
@@ -490,17 +493,9 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
     }
     const std::int64_t size = std::int64_t(platform::fileSize(local).value_or(0));
     const QString command = QStringLiteral("STOR ") + remotePath;
-    if (hasCapability(QStringLiteral("PRET"))) {
-        sendCommand(QStringLiteral("PRET ") + command);
-    }
-    sendCommand(QStringLiteral("PASV"), {227});
-    const std::uint16_t port = pasvPort(lastReply_.Text.value(0));
+    const std::uint16_t port = enterPassive(command);
     writeCommand(command); // the reply is read once the data connection is open
-    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, IdleTimeoutMs, error,
-                                             platform::TcpSocket::Traffic::Bulk);
-    if (!data) {
-        throw FtpSocketError(error);
-    }
+    auto data = connectData(port);
     checkReply(readReply(IdleTimeoutMs), {110, 125, 150});
     {
         beginWork(TWorkMode::wmWrite, size);
@@ -539,7 +534,7 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
 }
 
 void FtpClient::receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink) {
-    auto data = openDataConnection(command);
+    auto data = connectData(enterPassive(command));
     const int code = sendCommand(command, {125, 150, 154, 450});
     if (code != 450) {
         beginWork(TWorkMode::wmRead, 0);

@@ -99,7 +99,10 @@ private:
     int sendCommand(const QString& command, Codes accepted = {});
     void writeCommand(const QString& command);
     bool hasCapability(const QString& word) const;
-    std::unique_ptr<platform::TcpSocket> openDataConnection(const QString& transferCommand);
+    // PRET (where offered) and PASV for a transfer command; the data port.
+    std::uint16_t enterPassive(const QString& transferCommand);
+    // The data connection to the control connection's peer at `port`.
+    std::unique_ptr<platform::TcpSocket> connectData(std::uint16_t port);
     // Opens the data connection, sends `command` and hands every piece of
     // data that arrives to `sink`, counting it as read work; then the final reply.
     void receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink);
