@@ -8,13 +8,12 @@
 #include "platform/files.h"
 #include "ui/correction/download_picture.h"
 #include "ui/dialogs/error_boundary.h"
+#include "ui/dialogs/window_placement.h"
 #include "ui/ftp/transfer_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -154,31 +153,17 @@ TForm64::TForm64(QWidget* parent)
 TForm64::~TForm64() = default;
 
 void TForm64::SetSystemStatus(std::uint8_t slot, TStKor status) {
-    QLabel* label = nullptr;
-    TStKor* field = nullptr;
-    switch (slot) {
-    case 0:
-        label = L_Prod;
-        field = &ProdAStt;
-        break;
-    case 1:
-        label = L_Mang;
-        field = &MangAStt;
-        break;
-    case 2:
-        label = L_Rejs;
-        field = &RejsAStt;
-        break;
-    default:
+    if (slot >= kSlots) {
         return;
     }
+    QLabel* const label = std::array{L_Prod, L_Mang, L_Rejs}[slot];
     // Unchanged colour and text are not set again: every refresh passes
     // through "----", and a label redraws only when what it shows changes.
     if (label->palette().color(QPalette::WindowText) != statusColour(status)) {
         setTextColour(label, statusColour(status));
     }
     label->setText(statusText(status));
-    *field = status;
+    statuses_[slot] = status;
 }
 
 void TForm64::setTransferService(ftp::TUnvFCFtp* service, const ftp::StoredAccount& account) {
@@ -294,7 +279,7 @@ void TForm64::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        centreOnDesktop();
+        dialogs::centreOnScreen(*this);
     }
     if (!event->spontaneous() && transfer_ != nullptr) {
         // Once the window is on screen: the download shows its own window.
@@ -312,16 +297,6 @@ void TForm64::closeEvent(QCloseEvent* event) {
     }
     dialogs::guarded([this] { FormClose(); });
     event->accept();
-}
-
-void TForm64::centreOnDesktop() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 } // namespace korekta::correction

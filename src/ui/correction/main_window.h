@@ -104,7 +104,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void centreOnDesktop();
     // The transfer service; raises when the window was built without one.
     ftp::TransferService& transfer();
 

@@ -1,11 +1,10 @@
 #include "ui/ftp/transfer_window.h"
 
+#include "ui/dialogs/window_placement.h"
 #include "ui/ftp/gauge.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace korekta::ftp {
 namespace {
@@ -44,17 +43,9 @@ TUnvFCFtp::TUnvFCFtp(QString hostUserKey, QString passwordKey, QWidget* parent)
 
 TUnvFCFtp::~TUnvFCFtp() = default;
 
-void TUnvFCFtp::centreOnScreen() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-}
-
 void TUnvFCFtp::showTransfer() {
     if (!isVisible()) {
-        centreOnScreen();
+        dialogs::centreOnScreen(*this);
         show();
     }
 }

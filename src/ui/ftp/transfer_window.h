@@ -64,9 +64,6 @@ public:
     void setGaugeMaximum(std::int32_t value) override;
     void setGaugePosition(std::int32_t value) override;
     void processPendingEvents() override;
-
-private:
-    void centreOnScreen();
 };
 
 } // namespace korekta::ftp
