@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace korekta::cli {
 namespace {
@@ -177,6 +178,16 @@ struct AccountOptions {
     }
 };
 
+// The start of a transfer as the transfer window shows it: the two paths,
+// and the size as the gauge's maximum unless it is unknown (negative).
+void showTransfer(ProgressView& view, const QString& local, const QString& remote, std::int32_t size) {
+    view.showTransfer();
+    view.showPaths(local, remote);
+    if (size >= 0) {
+        view.setGaugeMaximum(size);
+    }
+}
+
 // ftp --host HOST [--port N] --user USER [--password PASS] [--progress] COMMAND ARGS
 int ftpCommand(const QStringList& args, const Streams& io) {
     AccountOptions account;
@@ -221,20 +232,12 @@ int ftpCommand(const QStringList& args, const Streams& io) {
     } leave{client, view};
     if (command == QLatin1String("get")) {
         if (account.progress) {
-            view.showTransfer();
-            view.showPaths(rest[2], rest[1]);
-            if (const std::int32_t size = ftp::low32(client.Size(rest[1])); size >= 0) {
-                view.setGaugeMaximum(size);
-            }
+            showTransfer(view, rest[2], rest[1], ftp::low32(client.Size(rest[1])));
         }
         client.Get(rest[1], rest[2], false, false);
     } else if (command == QLatin1String("put")) {
         if (account.progress) {
-            view.showTransfer();
-            view.showPaths(rest[1], rest[2]);
-            if (const std::int32_t size = probes::GetFileSizeByOpen(rest[1]); size >= 0) {
-                view.setGaugeMaximum(size);
-            }
+            showTransfer(view, rest[1], rest[2], probes::GetFileSizeByOpen(rest[1]));
         }
         client.Put(rest[1], rest[2], false, -1);
     } else if (command == QLatin1String("size")) {
@@ -253,32 +256,56 @@ int ftpCommand(const QStringList& args, const Streams& io) {
     return kOk;
 }
 
-// status --register FILE [--address A]: the refresh on a local register.
-int status(const QStringList& args, const Streams& io) {
-    QString file;
-    QString address;
-    bool haveAddress = false;
-    for (qsizetype i = 0; i < args.size(); i += 2) {
+// The options that name the workstation: --register FILE (a local register)
+// and --address A (instead of this workstation's own address).
+struct WorkstationOptions {
+    QString registerFile;
+    std::optional<QString> address;
+
+    // Takes the option at `i` and its value; false when it is none of these
+    // or its value is missing.
+    bool take(const QStringList& args, qsizetype& i) {
         if (i + 1 >= args.size()) {
-            return -1;
+            return false;
         }
         if (args[i] == QLatin1String("--register")) {
-            file = args[i + 1];
+            registerFile = args[++i];
         } else if (args[i] == QLatin1String("--address")) {
-            address = args[i + 1];
-            haveAddress = true;
+            address = args[++i];
         } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The local register, loaded and opened.
+    void load(reg::TMemTable& table) const {
+        table.LoadFromFile(registerFile, reg::StorageFormat::sfXML);
+        table.Open();
+    }
+
+    // What the register says about the workstation.
+    correction::Workstation lookUp(reg::TMemTable& table) const {
+        correction::Workstation ws;
+        correction::LookupWorkstation(table, address ? *address : probes::LocalIPAddress(), ws);
+        return ws;
+    }
+};
+
+// status --register FILE [--address A]: the refresh on a local register.
+int status(const QStringList& args, const Streams& io) {
+    WorkstationOptions workstation;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!workstation.take(args, i)) {
             return -1;
         }
     }
-    if (file.isEmpty()) {
+    if (workstation.registerFile.isEmpty()) {
         return -1;
     }
     reg::TMemTable table;
-    table.LoadFromFile(file, reg::StorageFormat::sfXML);
-    table.Open();
-    correction::Workstation ws;
-    correction::LookupWorkstation(table, haveAddress ? address : probes::LocalIPAddress(), ws);
+    workstation.load(table);
+    const correction::Workstation ws = workstation.lookUp(table);
     const auto statuses = correction::SlotStatuses(ws);
     static const char* const kNames[] = {"stpBrak", "stpOK", "stpAKT", "stpRun", "stpNULL"};
     for (int slot = 0; slot < correction::kSlots; ++slot) {
@@ -316,9 +343,7 @@ void reportSlot(const Streams& io, const correction::SlotReport& r) {
 // correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]:
 // the main job without a window, as START does it.
 int correct(const QStringList& args, const Streams& io) {
-    QString registerFile;
-    QString address;
-    bool haveAddress = false;
+    WorkstationOptions workstation;
     AccountOptions account;
     for (qsizetype i = 0; i < args.size(); ++i) {
         bool usageError = false;
@@ -326,17 +351,7 @@ int correct(const QStringList& args, const Streams& io) {
             if (usageError) {
                 return -1;
             }
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            return -1;
-        }
-        if (args[i] == QLatin1String("--register")) {
-            registerFile = args[++i];
-        } else if (args[i] == QLatin1String("--address")) {
-            address = args[++i];
-            haveAddress = true;
-        } else {
+        } else if (!workstation.take(args, i)) {
             return -1;
         }
     }
@@ -354,14 +369,12 @@ int correct(const QStringList& args, const Streams& io) {
     }
 
     reg::TMemTable table(QStringLiteral("MTab_"));
-    if (registerFile.isEmpty()) {
+    if (workstation.registerFile.isEmpty()) {
         correction::LoadRegister(transfer, giveAccount, table);
     } else {
-        table.LoadFromFile(registerFile, reg::StorageFormat::sfXML);
-        table.Open();
+        workstation.load(table);
     }
-    correction::Workstation ws;
-    correction::LookupWorkstation(table, haveAddress ? address : probes::LocalIPAddress(), ws);
+    const correction::Workstation ws = workstation.lookUp(table);
     const auto statuses = correction::SlotStatuses(ws);
 
     if (const int running = correction::FirstRunningSlot(statuses); running >= 0) {
