@@ -89,15 +89,23 @@ export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || skip "Xvfb cannot start"
 
+# The first window whose title matches $1, waiting up to $2 tenths of a
+# second; else $3 and the program's log, and the demo fails.
+wait_for_window() {
+    local found=""
+    for _ in $(seq "$2"); do
+        found=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    echo "demo: $3" >&2
+    cat "$demo/program.log" >&2
+    exit 1
+}
+
 QT_QPA_PLATFORM=xcb "$program" > "$demo/program.log" 2>&1 &
 pids+=("$!")
-window=""
-for _ in $(seq 150); do
-    window=$(xdotool search --name '^\*\*\*$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "demo: the main window did not appear" >&2; cat "$demo/program.log" >&2; exit 1; }
+window=$(wait_for_window '^\*\*\*$' 150 "the main window did not appear")
 
 # The first refresh follows the register download and its 2-second pause.
 for _ in $(seq 100); do
@@ -110,13 +118,7 @@ import -window "$window" "$first"
 
 xdotool mousemove --window "$window" 399 217 click 1
 # The correction run: two downloads with their pauses, then the closing dialog.
-dialog=""
-for _ in $(seq 300); do
-    dialog=$(xdotool search --name '^Information$' 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-done
-[ -n "$dialog" ] || { echo "demo: no closing dialog" >&2; cat "$demo/program.log" >&2; exit 1; }
+dialog=$(wait_for_window '^Information$' 300 "no closing dialog")
 sleep 0.5
 closing="$demo/screenshots/closing_dialog.png"
 import -window "$dialog" "$closing"
