@@ -46,8 +46,10 @@ public:
     // for the first byte. Returns the count, 0 when the peer closed in order,
     // -1 with `error` set (sockerr::kTimedOut when the time ran out).
     virtual long read(char* buffer, std::size_t length, int timeoutMs, int& error) = 0;
-    // Writes everything, waiting up to `timeoutMs` for each step of progress.
-    virtual bool writeAll(const char* data, std::size_t length, int timeoutMs, int& error) = 0;
+    // Writes what the connection takes now (at most `length` bytes), waiting
+    // up to `timeoutMs` for room for the first byte. Returns the count, or -1
+    // with `error` set (sockerr::kTimedOut when the time ran out).
+    virtual long write(const char* data, std::size_t length, int timeoutMs, int& error) = 0;
     // True when the peer has closed or reset the connection (checked without waiting).
     virtual bool peerHasClosed() = 0;
     virtual Ipv4 peerAddress() const = 0;

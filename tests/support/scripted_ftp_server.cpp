@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace korekta::test {
@@ -38,14 +39,17 @@ int acceptWithin(int listener, int timeoutMs) {
 }
 
 void sendAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
+    sendRaw(fd, text);
+}
+
+// Whether the peer has closed or reset the connection.
+bool peerGone(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) {
+        return false;
     }
+    char c = 0;
+    return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 void sendReply(int fd, std::string reply) {
@@ -83,6 +87,47 @@ bool readLine(int fd, std::string& pending, std::string& line) {
 }
 
 } // namespace
+
+bool sendRaw(int socket, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::function<void(int)> repeatBytes(std::string bytes, int everyMs, int forMs) {
+    return [bytes = std::move(bytes), everyMs, forMs](int socket) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs);
+        while (std::chrono::steady_clock::now() < end && !peerGone(socket) && sendRaw(socket, bytes)) {
+            if (everyMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+            }
+        }
+    };
+}
+
+std::function<void(int)> trickleBytes(std::string bytes, int everyMs) {
+    return [bytes = std::move(bytes), everyMs](int socket) {
+        for (const char c : bytes) {
+            if (peerGone(socket) || !sendRaw(socket, std::string(1, c))) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+        }
+    };
+}
+
+std::function<void(int)> lateBytes(std::string bytes, int waitMs) {
+    return [bytes = std::move(bytes), waitMs](int socket) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        sendRaw(socket, bytes);
+    };
+}
 
 FtpScript loginScript(const std::vector<std::string>& features) {
     std::string feat = "211-Features:\r\n";
@@ -178,8 +223,16 @@ void ScriptedFtpServer::serve(int control, const FtpScript& script, std::size_t 
             dataListener = -1;
             continue;
         }
-        sendReply(control, turn.reply);
-        if (turn.data == FtpTurn::Data::Send && data >= 0) {
+        if (turn.raw) {
+            turn.raw(control);
+        } else {
+            sendReply(control, turn.reply);
+        }
+        if (turn.rawData && data >= 0) {
+            turn.rawData(data);
+            ::close(data);
+            data = -1;
+        } else if (turn.data == FtpTurn::Data::Send && data >= 0) {
             sendAll(data, turn.dataBytes);
             ::close(data);
             data = -1;

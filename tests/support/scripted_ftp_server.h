@@ -4,6 +4,7 @@
 // replies (and data) per connection and records every line the client sent.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,7 +26,24 @@ struct FtpTurn {
     bool close = false;    // close the control connection after the reply
     bool reset = false;    // reset it instead (no reply)
     bool stall = false;    // send the reply, then nothing until the client gives up
+    // Instead of `reply`: writes what it likes to the control connection (a
+    // flood, a trickle, a late answer) and returns when done or when the
+    // client has gone.
+    std::function<void(int socket)> raw;
+    // Instead of sending `dataBytes` or receiving: acts on the data connection.
+    std::function<void(int socket)> rawData;
 };
+
+// Raw behaviours, bounded so that a client that never gives up cannot hold a
+// test for ever: each ends after `forMs` or when the client has gone.
+// `bytes` again and again, `everyMs` apart.
+std::function<void(int)> repeatBytes(std::string bytes, int everyMs, int forMs = 20000);
+// `bytes` one byte at a time, `everyMs` apart.
+std::function<void(int)> trickleBytes(std::string bytes, int everyMs);
+// Nothing for `waitMs`, then `bytes`.
+std::function<void(int)> lateBytes(std::string bytes, int waitMs);
+// Sends everything; false once the client has gone.
+bool sendRaw(int socket, const std::string& bytes);
 
 using FtpScript = std::vector<FtpTurn>;
 

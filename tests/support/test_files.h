@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <QString>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable QStrings in the messages of failed expectations.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace korekta::test {
 

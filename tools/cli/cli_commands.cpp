@@ -11,6 +11,7 @@
 #include "core/register/mem_table.h"
 #include "core/text/errors.h"
 #include "core/text/format_settings.h"
+#include "core/text/text_helpers.h"
 #include "progress_view.h"
 
 #include <QVariantList>
@@ -231,10 +232,12 @@ int ftpCommand(const QStringList& args, const Streams& io) {
         }
     } leave{client, view};
     if (command == QLatin1String("get")) {
+        // Where the server tells the size, the download must bring exactly that many bytes.
+        const std::int64_t size = client.offers(QStringLiteral("SIZE")) ? client.Size(rest[1]) : -1;
         if (account.progress) {
-            showTransfer(view, rest[2], rest[1], ftp::low32(client.Size(rest[1])));
+            showTransfer(view, rest[2], rest[1], ftp::low32(size));
         }
-        client.Get(rest[1], rest[2], false, false);
+        client.Get(rest[1], rest[2], false, false, size);
     } else if (command == QLatin1String("put")) {
         if (account.progress) {
             showTransfer(view, rest[1], rest[2], probes::GetFileSizeByOpen(rest[1]));
@@ -250,7 +253,7 @@ int ftpCommand(const QStringList& args, const Streams& io) {
         client.ChangeDir(rest[1]);
         client.List();
         for (const ftp::FtpListItem& item : client.DirectoryListing()) {
-            io.line(item.FileName);
+            io.line(text::escapeControls(item.FileName));
         }
     }
     return kOk;
@@ -474,7 +477,8 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err) {
         }
         return status;
     } catch (const Error& e) {
-        std::fprintf(err, "%s\n", e.message().toUtf8().constData());
+        // Messages may carry a server's words: no control character reaches the terminal raw.
+        std::fprintf(err, "%s\n", text::escapeControls(e.message(), true).toUtf8().constData());
     } catch (const std::exception& e) {
         std::fprintf(err, "%s\n", e.what());
     }

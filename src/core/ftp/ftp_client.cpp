@@ -7,6 +7,8 @@
 #include "platform/tcp_socket.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 namespace korekta::ftp {
 
@@ -37,27 +39,52 @@ private:
 
 namespace {
 
-constexpr qsizetype kMaxListing = 64 * 1024 * 1024;
-
-// A path or name with CR or LF would smuggle a second command onto the wire.
+// A path or name with CR, LF or NUL would smuggle a second command onto the
+// wire or be cut short.
 void checkArgument(const QString& text) {
-    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0))) {
         throw Error(QStringLiteral("Invalid character in path."));
     }
 }
 
-// Blanks and control characters off both ends.
-QByteArray stripped(const QByteArray& line) {
-    qsizetype from = 0;
-    qsizetype to = line.size();
-    while (from < to && static_cast<unsigned char>(line[from]) <= 0x20) {
-        ++from;
-    }
-    while (to > from && static_cast<unsigned char>(line[to - 1]) <= 0x20) {
-        --to;
-    }
-    return line.mid(from, to - from);
+using Clock = std::chrono::steady_clock;
+
+int msUntil(Clock::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left <= 0 ? 0 : int(std::min<long long>(left, 24LL * 3600 * 1000));
 }
+
+// The low-speed rule of a data transfer: at least kLowSpeedBytes must move
+// within every span of the time limit; each time that many have moved, a
+// new span starts.
+class SpeedWatch {
+public:
+    explicit SpeedWatch(int limitMs) : limit_(limitMs) { restart(); }
+    // How long the next wait may last; 0 once the span is over.
+    int waitMs() const { return msUntil(end_); }
+    void moved(std::int64_t bytes) {
+        bytes_ += bytes;
+        if (bytes_ >= FtpClient::kLowSpeedBytes) {
+            restart();
+        }
+    }
+    // Raises 10060 when the span is over with too little moved.
+    void check() const {
+        if (Clock::now() >= end_ && bytes_ < FtpClient::kLowSpeedBytes) {
+            throw FtpSocketError(sockerr::kTimedOut);
+        }
+    }
+
+private:
+    void restart() {
+        bytes_ = 0;
+        end_ = Clock::now() + std::chrono::milliseconds(limit_);
+    }
+
+    int limit_;
+    std::int64_t bytes_ = 0;
+    Clock::time_point end_;
+};
 
 bool inClass(int code, int hundreds) {
     return code >= hundreds && code < hundreds + 100;
@@ -87,6 +114,16 @@ std::uint16_t pasvPort(const QString& firstLine) {
 
 } // namespace
 
+// The moment by which a wait must be over.
+class FtpClient::Deadline {
+public:
+    explicit Deadline(int ms) : end_(Clock::now() + std::chrono::milliseconds(ms)) {}
+    int remainingMs() const { return msUntil(end_); }
+
+private:
+    Clock::time_point end_;
+};
+
 FtpClient::FtpClient() = default;
 FtpClient::~FtpClient() {
     Disconnect();
@@ -102,11 +139,25 @@ void FtpClient::requireConnected() const {
     }
 }
 
+void FtpClient::checkName(const QString& text) const {
+    checkArgument(text);
+    if (utf8_) {
+        if (!text.isValidUtf16()) {
+            throw FtpUnsendableName(QStringLiteral("The name \"%1\" is not valid text.").arg(text));
+        }
+        return;
+    }
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff) {
+            throw FtpUnsendableName(QStringLiteral("The name \"%1\" cannot be sent: the server does not take UTF-8 "
+                                                   "names and \"%2\" has no 8-bit code.")
+                                        .arg(text, c.isSurrogate() ? QStringLiteral("\uFFFD") : QString(c)));
+        }
+    }
+}
+
 QByteArray FtpClient::encode(const QString& text) const {
     return utf8_ ? text.toUtf8() : text.toLatin1();
-}
-QString FtpClient::decode(const QByteArray& bytes) const {
-    return utf8_ ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 void FtpClient::closeControl() {
@@ -114,74 +165,43 @@ void FtpClient::closeControl() {
         control_->close();
         control_.reset();
     }
-    inbox_.clear();
+    reader_.clear();
 }
 
 // --- replies -------------------------------------------------------------------
 
-QByteArray FtpClient::readLine(int timeoutMs) {
-    for (;;) {
-        const qsizetype lf = inbox_.indexOf('\n');
-        if (lf >= 0) {
-            if (lf > kMaxReplyLine) {
-                throw FtpReplyTooLong();
+FtpReply FtpClient::readReply(const Deadline& deadline) {
+    requireConnected();
+    try {
+        for (;;) {
+            if (std::optional<FtpReply> reply = reader_.next(utf8_)) {
+                lastReply_ = std::move(*reply);
+                return lastReply_;
             }
-            QByteArray line = inbox_.left(lf);
-            inbox_.remove(0, lf + 1);
-            return line;
-        }
-        if (inbox_.size() > kMaxReplyLine) {
-            throw FtpReplyTooLong();
-        }
-        char buffer[16 * 1024];
-        int error = 0;
-        const long n = control_->read(buffer, sizeof buffer, timeoutMs, error);
-        if (n == 0) {
-            closeControl();
-            throw FtpConnectionClosed();
-        }
-        if (n < 0) {
-            if (error != sockerr::kTimedOut) {
-                closeControl();
+            const int waitMs = deadline.remainingMs();
+            if (waitMs <= 0) {
+                throw FtpSocketError(sockerr::kTimedOut);
             }
-            throw FtpSocketError(error);
+            char buffer[16 * 1024];
+            int error = 0;
+            const long n = control_->read(buffer, sizeof buffer, waitMs, error);
+            if (n == 0) {
+                throw FtpConnectionClosed();
+            }
+            if (n < 0) {
+                throw FtpSocketError(error);
+            }
+            reader_.feed(buffer, n);
         }
-        inbox_.append(buffer, n);
+    } catch (...) {
+        // Whatever stays unread would be taken as the answer to a later command.
+        closeControl();
+        throw;
     }
 }
 
-FtpReply FtpClient::readReply(int timeoutMs) {
-    requireConnected();
-    const auto nextLine = [&] {
-        for (;;) {
-            QByteArray line = stripped(readLine(timeoutMs));
-            if (!line.isEmpty()) {
-                return line;
-            }
-        }
-    };
-    const QByteArray first = nextLine();
-    FtpReply reply;
-    const QByteArray code = first.left(3);
-    bool numeric =
-        code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-    reply.Code = numeric ? code.toInt() : 0;
-    reply.Text << decode(first.mid(4));
-    if (first.size() > 3 && first[3] == '-') {
-        for (;;) {
-            if (reply.Text.size() >= kMaxReplyLines) {
-                throw FtpReplyTooLong();
-            }
-            const QByteArray line = nextLine();
-            const bool last = line == code || (line.startsWith(code) && line.size() > 3 && line[3] == ' ');
-            reply.Text << decode(line.startsWith(code) ? line.mid(4) : line);
-            if (last) {
-                break;
-            }
-        }
-    }
-    lastReply_ = reply;
-    return reply;
+FtpReply FtpClient::readReply() {
+    return readReply(Deadline(TimeLimitMs));
 }
 
 int FtpClient::checkReply(const FtpReply& reply, Codes accepted) {
@@ -196,25 +216,41 @@ int FtpClient::checkReply(const FtpReply& reply, Codes accepted) {
     return reply.Code;
 }
 
+void FtpClient::writeControl(const QByteArray& bytes, const Deadline& deadline) {
+    const char* at = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const int waitMs = deadline.remainingMs();
+        int error = sockerr::kTimedOut;
+        const long n = waitMs > 0 ? control_->write(at, left, waitMs, error) : -1;
+        if (n < 0) {
+            closeControl();
+            throw FtpSocketError(error);
+        }
+        at += n;
+        left -= std::size_t(n);
+    }
+}
+
 void FtpClient::writeCommand(const QString& command) {
     checkArgument(command);
     requireConnected();
-    const QByteArray line = encode(command) + "\r\n";
-    int error = 0;
-    if (!control_->writeAll(line.constData(), std::size_t(line.size()), IdleTimeoutMs, error)) {
-        if (error != sockerr::kTimedOut) {
-            closeControl();
-        }
-        throw FtpSocketError(error);
+    if (reader_.hasPending()) {
+        // The server said more than the last command called for: its next
+        // words would pass for the answer to this one.
+        const QString text = escapedReplyText(reader_.pendingText());
+        closeControl();
+        throw FtpUnexpectedReply(text);
     }
+    writeControl(encode(command) + "\r\n", Deadline(TimeLimitMs));
 }
 
 int FtpClient::sendCommand(const QString& command, Codes accepted) {
     writeCommand(command);
-    return checkReply(readReply(IdleTimeoutMs), accepted);
+    return checkReply(readReply(), accepted);
 }
 
-bool FtpClient::hasCapability(const QString& word) const {
+bool FtpClient::offers(const QString& word) const {
     for (const QString& line : capabilities_) {
         const QString cap = line.trimmed();
         if (cap.startsWith(word, Qt::CaseInsensitive) && (cap.size() == word.size() || cap.at(word.size()) == u' ')) {
@@ -235,8 +271,14 @@ void FtpClient::Connect() {
         throw Error(QStringLiteral("A Host is required"));
     }
     checkArgument(Host);
-    checkArgument(Username);
+    // The login goes out in 8-bit text: a letter without an 8-bit code would
+    // turn into another name or password.
+    utf8_ = false;
+    checkName(Username);
     checkArgument(Password);
+    if (std::any_of(Password.begin(), Password.end(), [](QChar c) { return c.unicode() > 0xff; })) {
+        throw FtpUnsendableName(QStringLiteral("The password cannot be sent: it has a letter without an 8-bit code."));
+    }
     connectOnce(UseHOST);
 }
 
@@ -247,24 +289,25 @@ void FtpClient::connectOnce(bool sendHost) {
     serverDescription_.clear();
     systemDescription_.clear();
     utcOffsetMinutes_ = 0;
-    listingLines_.clear();
     listing_.clear();
-    listingParsed_ = false;
+    listingError_.clear();
 
     int error = 0;
     const auto address = platform::resolveIpv4(Host.toStdString(), error);
     if (!address) {
         throw FtpSocketError(error);
     }
-    control_ = platform::TcpSocket::connect(*address, Port, IdleTimeoutMs, error);
+    // The connection and the greeting share one time limit.
+    const Deadline greeted(TimeLimitMs);
+    control_ = platform::TcpSocket::connect(*address, Port, std::max(1, greeted.remainingMs()), error);
     if (!control_) {
         throw FtpSocketError(error);
     }
     // The greeting: a refused one closes the connection without QUIT.
     try {
-        FtpReply greeting = readReply(IdleTimeoutMs);
+        FtpReply greeting = readReply(greeted);
         if (inClass(greeting.Code, 100)) {
-            greeting = readReply(IdleTimeoutMs);
+            greeting = readReply(greeted);
         }
         checkReply(greeting, {220});
         serverDescription_ = greeting.Text.value(0);
@@ -273,8 +316,8 @@ void FtpClient::connectOnce(bool sendHost) {
         throw;
     }
     try {
-        // Whether the connection went away because of HOST: closed in order,
-        // or reset or aborted by the peer.
+        // Whether the connection went away: closed in order, or reset or
+        // aborted by the peer.
         const auto isDrop = [](const Error& e) {
             return dynamic_cast<const FtpConnectionClosed*>(&e) != nullptr ||
                    (dynamic_cast<const FtpSocketError*>(&e) != nullptr &&
@@ -300,24 +343,29 @@ void FtpClient::connectOnce(bool sendHost) {
                 return;
             }
         }
+        int userReply = 0;
         try {
-            login();
+            userReply = sendCommand(QStringLiteral("USER ") + Username, {230, 232, 331});
         } catch (const Error& e) {
             // A server that refused HOST may hang up a moment later, after we
-            // looked: the same as hanging up at once.
-            if (!hostRefused || !isDrop(e) || control_) {
+            // looked: the same as hanging up at once, as long as USER went
+            // unanswered. A drop after that is an error: the password is
+            // never sent twice.
+            if (!hostRefused || !isDrop(e)) {
                 throw;
             }
             connectOnce(false);
+            return;
         }
+        finishLogin(userReply);
     } catch (...) {
         Disconnect();
         throw;
     }
 }
 
-void FtpClient::login() {
-    if (sendCommand(QStringLiteral("USER ") + Username, {230, 232, 331}) == 331) {
+void FtpClient::finishLogin(int userReply) {
+    if (userReply == 331) {
         if (sendCommand(QStringLiteral("PASS ") + Password, {230, 332}) == 332) {
             // The server wants an account, and none is configured.
             throw FtpReplyError(lastReply_.Code, lastReply_.Text);
@@ -327,11 +375,11 @@ void FtpClient::login() {
     if ((feat == 211 || feat == 221) && lastReply_.Text.size() >= 2) {
         capabilities_ = lastReply_.Text.mid(1, lastReply_.Text.size() - 2);
     }
-    canUseMls_ = hasCapability(QStringLiteral("MLSD")) || hasCapability(QStringLiteral("MLST"));
-    if (hasCapability(QStringLiteral("CLNT"))) {
+    canUseMls_ = offers(QStringLiteral("MLSD")) || offers(QStringLiteral("MLST"));
+    if (offers(QStringLiteral("CLNT"))) {
         sendCommand(QStringLiteral("CLNT ") + ClientName);
     }
-    if (hasCapability(QStringLiteral("UTF8"))) {
+    if (offers(QStringLiteral("UTF8"))) {
         if (inClass(sendCommand(QStringLiteral("OPTS UTF8 ON")), 200)) {
             utf8_ = true;
         } else {
@@ -370,17 +418,19 @@ void FtpClient::login() {
 
 void FtpClient::ChangeDir(const QString& folder) {
     BusyGuard guard(*this);
+    checkName(folder);
     sendCommand(QStringLiteral("CWD ") + folder, {200, 250, 257});
 }
 
 void FtpClient::MakeDir(const QString& folder) {
     BusyGuard guard(*this);
+    checkName(folder);
     sendCommand(QStringLiteral("MKD ") + folder, {257});
 }
 
 std::int64_t FtpClient::Size(const QString& remotePath) {
     BusyGuard guard(*this);
-    checkArgument(remotePath);
+    checkName(remotePath);
     const bool switchType = TransferType != ftp::TransferType::ftBinary;
     if (switchType) {
         sendCommand(QStringLiteral("TYPE I"), {200});
@@ -404,7 +454,7 @@ std::int64_t FtpClient::Size(const QString& remotePath) {
 }
 
 std::uint16_t FtpClient::enterPassive(const QString& transferCommand) {
-    if (hasCapability(QStringLiteral("PRET"))) {
+    if (offers(QStringLiteral("PRET"))) {
         sendCommand(QStringLiteral("PRET ") + transferCommand);
     }
     sendCommand(QStringLiteral("PASV"), {227});
@@ -415,7 +465,7 @@ std::unique_ptr<platform::TcpSocket> FtpClient::connectData(std::uint16_t port) 
     // Always the control connection's peer: a server must not steer our data
     // connection to another host.
     int error = 0;
-    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, IdleTimeoutMs, error,
+    auto data = platform::TcpSocket::connect(control_->peerAddress(), port, TimeLimitMs, error,
                                              platform::TcpSocket::Traffic::Bulk);
     if (!data) {
         throw FtpSocketError(error);
@@ -452,30 +502,43 @@ void FtpClient::endWork(TWorkMode mode) {
     w.level = std::max(0, w.level - 1);
 }
 
-void FtpClient::Get(const QString& remotePath, const QString& localPath, bool canOverwrite, bool resume) {
+void FtpClient::Get(const QString& remotePath, const QString& localPath, bool canOverwrite, bool resume,
+                    std::int64_t expectedSize) {
     BusyGuard guard(*this);
     (void)resume; // resumed transfers are not used
-    checkArgument(remotePath);
+    checkName(remotePath);
     requireConnected();
     const std::string local = probes::nativePath(localPath);
-    if (platform::fileExists(local)) {
-        if (!canOverwrite) {
-            throw Error(QStringLiteral("Destination file already exists."));
-        }
-        platform::deleteFile(local);
+    const bool replacing = platform::fileExists(local);
+    if (replacing && !canOverwrite) {
+        throw Error(QStringLiteral("Destination file already exists."));
     }
+    // A file being replaced keeps its bytes until the new ones are complete.
+    const std::string target = replacing ? local + ".part" : local;
     int error = 0;
-    auto file = platform::OutputFile::createNew(local, error);
+    auto file = platform::OutputFile::createNew(target, error);
     if (!file) {
-        throw fileError("create", localPath, error);
+        throw fileError("create", QString::fromStdString(target), error);
     }
-    receive(QStringLiteral("RETR ") + remotePath, [&](const char* piece, std::size_t length) {
-        if (!file->write(piece, length)) {
-            throw Error(QStringLiteral("Cannot write file \"%1\".").arg(localPath));
+    try {
+        receive(
+            QStringLiteral("RETR ") + remotePath,
+            [&](const char* piece, std::size_t length) {
+                if (!file->write(piece, length)) {
+                    throw fileError("write", localPath, errno);
+                }
+            },
+            expectedSize, remotePath);
+        if (!file->close()) {
+            throw fileError("write", localPath, errno);
         }
-    });
-    if (!file->close()) {
-        throw Error(QStringLiteral("Cannot write file \"%1\".").arg(localPath));
+        if (replacing && !platform::renameFile(target, local)) {
+            throw fileError("replace", localPath, errno);
+        }
+    } catch (...) {
+        file.reset();
+        platform::deleteFile(target);
+        throw;
     }
 }
 
@@ -483,7 +546,7 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
     BusyGuard guard(*this);
     (void)append; // appending and resuming are not used
     (void)startPosition;
-    checkArgument(remotePath);
+    checkName(remotePath);
     requireConnected();
     const std::string local = probes::nativePath(localPath);
     int error = 0;
@@ -496,8 +559,8 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
     const std::uint16_t port = enterPassive(command);
     writeCommand(command); // the reply is read once the data connection is open
     auto data = connectData(port);
-    checkReply(readReply(IdleTimeoutMs), {110, 125, 150});
-    {
+    checkReply(readReply(), {110, 125, 150});
+    try {
         beginWork(TWorkMode::wmWrite, size);
         struct EndWork {
             FtpClient* c;
@@ -507,6 +570,7 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
         // still gets pieces of at most 32768 bytes, each one counted.
         constexpr std::size_t kReadBlock = 8 * std::size_t(kPieceSize);
         std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+        SpeedWatch watch(TimeLimitMs);
         bool gone = false;
         while (!gone) {
             const long n = file->read(buffer.get(), kReadBlock);
@@ -516,77 +580,112 @@ void FtpClient::Put(const QString& localPath, const QString& remotePath, bool ap
             if (n < 0) {
                 throw fileError("read", localPath, file->lastError());
             }
-            for (long at = 0; at < n && !gone; at += kPieceSize) {
+            for (long at = 0; at < n && !gone;) {
                 const long piece = std::min<long>(kPieceSize, n - at);
-                if (!data->writeAll(buffer.get() + at, std::size_t(piece), IdleTimeoutMs, error)) {
-                    if (error != sockerr::kNotSocket) {
-                        throw FtpSocketError(error);
+                watch.check();
+                const long sent =
+                    data->write(buffer.get() + at, std::size_t(piece), std::max(1, watch.waitMs()), error);
+                if (sent < 0) {
+                    if (error == sockerr::kNotSocket) {
+                        gone = true; // the data socket is already gone
+                        break;
                     }
-                    gone = true; // the data socket is already gone
-                    break;
+                    if (error == sockerr::kTimedOut) {
+                        watch.check();
+                        continue;
+                    }
+                    throw FtpSocketError(error);
                 }
-                doWork(TWorkMode::wmWrite, piece);
+                watch.moved(sent);
+                at += sent;
+                doWork(TWorkMode::wmWrite, sent);
             }
         }
+    } catch (...) {
+        // The server's answer to STOR is still to come: the session is out of step.
+        closeControl();
+        throw;
     }
     data->close();
-    checkReply(readReply(IdleTimeoutMs), {226, 225, 250});
+    checkReply(readReply(), {226, 225, 250});
 }
 
-void FtpClient::receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink) {
+void FtpClient::receive(const QString& command, const std::function<void(const char*, std::size_t)>& sink,
+                        std::int64_t expectedSize, const QString& remotePath) {
     auto data = connectData(enterPassive(command));
     const int code = sendCommand(command, {125, 150, 154, 450});
+    std::int64_t received = 0;
     if (code != 450) {
-        beginWork(TWorkMode::wmRead, 0);
-        struct EndWork {
-            FtpClient* c;
-            ~EndWork() { c->endWork(TWorkMode::wmRead); }
-        } endWork{this};
-        std::unique_ptr<char[]> buffer(new char[kPieceSize]);
-        for (;;) {
-            int error = 0;
-            const long n = data->read(buffer.get(), std::size_t(kPieceSize), IdleTimeoutMs, error);
-            if (n == 0) {
-                break;
+        try {
+            beginWork(TWorkMode::wmRead, 0);
+            struct EndWork {
+                FtpClient* c;
+                ~EndWork() { c->endWork(TWorkMode::wmRead); }
+            } endWork{this};
+            std::unique_ptr<char[]> buffer(new char[kPieceSize]);
+            SpeedWatch watch(TimeLimitMs);
+            for (;;) {
+                // With a known size, one byte past it is enough to tell.
+                const std::int64_t room = expectedSize >= 0 ? expectedSize + 1 - received : kPieceSize;
+                int error = 0;
+                watch.check();
+                const long n = data->read(buffer.get(), std::size_t(std::min<std::int64_t>(kPieceSize, room)),
+                                          std::max(1, watch.waitMs()), error);
+                if (n == 0) {
+                    break;
+                }
+                if (n < 0) {
+                    if (error == sockerr::kTimedOut) {
+                        watch.check();
+                        continue;
+                    }
+                    throw FtpSocketError(error);
+                }
+                watch.moved(n);
+                received += n;
+                if (expectedSize >= 0 && received > expectedSize) {
+                    throw FtpIncompleteDownload(
+                        QStringLiteral("Download of \"%1\" went past the %2 bytes the server reported (%3 bytes read).")
+                            .arg(remotePath)
+                            .arg(expectedSize)
+                            .arg(received));
+                }
+                sink(buffer.get(), std::size_t(n));
+                doWork(TWorkMode::wmRead, n);
             }
-            if (n < 0) {
-                throw FtpSocketError(error);
-            }
-            sink(buffer.get(), std::size_t(n));
-            doWork(TWorkMode::wmRead, n);
+        } catch (...) {
+            // The server's final answer is still to come: the session is out of step.
+            closeControl();
+            throw;
         }
     }
     data->close();
     if (inClass(code, 100) || inClass(code, 200)) {
-        checkReply(readReply(IdleTimeoutMs), {226, 225, 250});
+        checkReply(readReply(), {226, 225, 250});
     }
-}
-
-QByteArray FtpClient::fetchToMemory(const QString& command) {
-    QByteArray bytes;
-    receive(command, [&bytes](const char* piece, std::size_t length) {
-        if (bytes.size() + qsizetype(length) > kMaxListing) {
-            throw Error(QStringLiteral("Listing too long."));
-        }
-        bytes.append(piece, qsizetype(length));
-    });
-    return bytes;
+    if (expectedSize >= 0 && received != expectedSize) {
+        throw FtpIncompleteDownload(
+            QStringLiteral("Download of \"%1\" ended after %2 of the %3 bytes the server reported.")
+                .arg(remotePath)
+                .arg(received)
+                .arg(expectedSize));
+    }
 }
 
 void FtpClient::List() {
     BusyGuard guard(*this);
     requireConnected();
-    listingLines_.clear();
     listing_.clear();
-    listingParsed_ = false;
-    QByteArray bytes;
-    if (UseMLIS && canUseMls_) {
-        bytes = fetchToMemory(QStringLiteral("MLSD"));
-        listingForm_ = ListingForm::Mlsd;
+    listingError_.clear();
+    const bool mlsd = UseMLIS && canUseMls_;
+    ListingBuilder builder(mlsd ? ListingForm::Mlsd : ListingForm::List, utf8_);
+    const auto sink = [&builder](const char* piece, std::size_t length) { builder.feed(piece, qsizetype(length)); };
+    if (mlsd) {
+        receive(QStringLiteral("MLSD"), sink);
     } else {
         sendCommand(QStringLiteral("TYPE A"), {200});
         try {
-            bytes = fetchToMemory(QStringLiteral("LIST"));
+            receive(QStringLiteral("LIST"), sink);
         } catch (...) {
             if (control_) {
                 try {
@@ -598,30 +697,15 @@ void FtpClient::List() {
             throw;
         }
         sendCommand(QStringLiteral("TYPE I"), {200});
-        listingForm_ = ListingForm::List;
     }
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r')) {
-            line.chop(1);
-        }
-        if (!line.isEmpty()) {
-            listingLines_.push_back(line);
-        }
-    }
+    builder.finish();
+    listing_ = builder.takeItems();
+    listingError_ = builder.error();
 }
 
 const QList<FtpListItem>& FtpClient::DirectoryListing() {
-    if (!listingParsed_) {
-        if (listingForm_ == ListingForm::Mlsd) {
-            listing_ = parseMlsd(listingLines_);
-        } else {
-            QStringList lines;
-            for (const QByteArray& line : listingLines_) {
-                lines << decode(line);
-            }
-            listing_ = parseList(lines);
-        }
-        listingParsed_ = true;
+    if (!listingError_.isEmpty()) {
+        throw FtpUnreadableListing();
     }
     return listing_;
 }
@@ -632,11 +716,10 @@ void FtpClient::Disconnect() {
     }
     try {
         if (!control_->peerHasClosed()) {
-            constexpr int kQuitWaitMs = 100;
-            int error = 0;
-            if (control_->writeAll("QUIT\r\n", 6, kQuitWaitMs, error) && control_->waitReadable(kQuitWaitMs)) {
-                readReply(kQuitWaitMs);
-            }
+            // 100 ms in all for QUIT and its answer, whatever the server sends.
+            const Deadline quit(100);
+            writeControl("QUIT\r\n", quit);
+            readReply(quit);
         }
     } catch (...) {
         // Leaving never fails.

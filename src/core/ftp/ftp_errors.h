@@ -8,14 +8,19 @@
 
 namespace korekta::ftp {
 
-// A reply whose code the command does not accept: its text lines.
+// A reply whose code the command does not accept: its text lines, or the
+// code alone when the server gave no text.
 class FtpReplyError : public Error {
 public:
-    FtpReplyError(int replyCode, const QStringList& text)
-        : Error(text.join(QStringLiteral("\r\n")), replyCode), text_(text) {}
+    FtpReplyError(int replyCode, const QStringList& text) : Error(messageOf(replyCode, text), replyCode), text_(text) {}
     const QStringList& text() const { return text_; }
 
 private:
+    static QString messageOf(int replyCode, const QStringList& text) {
+        const QString joined = text.join(QStringLiteral("\r\n"));
+        return joined.trimmed().isEmpty() ? QStringLiteral("The server replied %1.").arg(replyCode) : joined;
+    }
+
     QStringList text_;
 };
 
@@ -41,6 +46,32 @@ public:
 class FtpReplyTooLong : public Error {
 public:
     FtpReplyTooLong() : Error(QStringLiteral("Reply too long.")) {}
+};
+
+// A reply that does not start with a reply code: the text received, escaped.
+class FtpMalformedReply : public Error {
+public:
+    explicit FtpMalformedReply(const QString& escapedText)
+        : Error(QStringLiteral("Malformed reply from the server: \"%1\"").arg(escapedText)) {}
+};
+
+// A reply that arrived when none was awaited: the session is out of step.
+class FtpUnexpectedReply : public Error {
+public:
+    explicit FtpUnexpectedReply(const QString& escapedText)
+        : Error(QStringLiteral("Unexpected reply from the server: \"%1\"").arg(escapedText)) {}
+};
+
+// A download whose byte count differs from the size the server reported.
+class FtpIncompleteDownload : public Error {
+public:
+    using Error::Error;
+};
+
+// A name or path that the session cannot send as it stands.
+class FtpUnsendableName : public Error {
+public:
+    using Error::Error;
 };
 
 } // namespace korekta::ftp

@@ -1,6 +1,7 @@
 #include "core/ftp/transfer_service.h"
 
 #include "core/ftp/account.h"
+#include "core/ftp/ftp_errors.h"
 #include "core/ftp/gauge_model.h"
 #include "core/probes/probes.h"
 #include "core/text/dialogs.h"
@@ -108,7 +109,8 @@ void TransferService::PlikFromFtp(const QString& PlkFtp, const QString& PlkLoc, 
         }
         LastRemoteSize = FTP1.Size(PlkFtp);
         if (LastRemoteSize > 0) { // the second answer decides
-            FTP1.Get(PlkFtp, PlkLoc, false, false);
+            // Complete or absent: the download must bring exactly that many bytes.
+            FTP1.Get(PlkFtp, PlkLoc, false, false, LastRemoteSize);
         } else {
             text::ShowPlainMessage(QStringLiteral("Brak pliku ") + PlkFtp + QStringLiteral(" na FTP !"));
         }
@@ -146,7 +148,12 @@ void TransferService::Utwrz_Folder(const QString& pFtpPlk) {
 void TransferService::Utwrz_FolderD(const QString& pFtpDir) {
     try {
         FTP1.ChangeDir(pFtpDir);
-    } catch (const Error&) {
+    } catch (const FtpReplyError&) {
+        // Refused: the folder is missing. A session that failed otherwise is
+        // closed already, and its error is the caller's.
+        if (!FTP1.Connected()) {
+            throw;
+        }
         FTP1.MakeDir(pFtpDir);
     }
 }

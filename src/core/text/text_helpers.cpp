@@ -237,4 +237,26 @@ QString NormalizeDateText(const QString& text) {
     return parts[2] + joiner + parts[1] + joiner + parts[0];
 }
 
+QString escapeControls(const QString& text, bool keepLineBreaks) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f && !(u >= 0x80 && u < 0xa0)) {
+            out += c;
+        } else if (keepLineBreaks && (u == u'\r' || u == u'\n')) {
+            out += c;
+        } else if (u == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (u == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (u == u'\n') {
+            out += QStringLiteral("\\n");
+        } else {
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 } // namespace korekta::text

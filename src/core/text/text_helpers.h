@@ -64,6 +64,10 @@ QString NormalizeDateText(const QString& text);
 // A Windows path's folder part: everything up to and including its last "\"
 // or ":" (empty when it has neither); and the file name after it.
 QString FolderPart(const QString& path);
+
+// The text fit for a terminal: control characters (C0, DEL, C1) written as
+// \t, \r, \n or \xNN; with `keepLineBreaks`, CR and LF stay as they are.
+QString escapeControls(const QString& text, bool keepLineBreaks = false);
 QString FileNamePart(const QString& path);
 
 } // namespace korekta::text

@@ -89,36 +89,33 @@ public:
         }
     }
 
-    bool writeAll(const char* data, std::size_t length, int timeoutMs, int& error) override {
+    long write(const char* data, std::size_t length, int timeoutMs, int& error) override {
         if (fd_ < 0) {
             error = sockerr::kNotSocket;
-            return false;
+            return -1;
         }
-        while (length > 0) {
+        for (;;) {
             const ssize_t n = ::send(fd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n >= 0) {
-                data += n;
-                length -= static_cast<std::size_t>(n);
-                continue;
+                return static_cast<long>(n);
             }
             if (errno == EINTR) {
                 continue;
             }
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 error = toWinsock(errno);
-                return false;
+                return -1;
             }
             const int rc = waitFor(fd_, POLLOUT, timeoutMs);
             if (rc == 0) {
                 error = sockerr::kTimedOut;
-                return false;
+                return -1;
             }
             if (rc < 0) {
                 error = toWinsock(errno);
-                return false;
+                return -1;
             }
         }
-        return true;
     }
 
     bool peerHasClosed() override {

@@ -40,7 +40,7 @@ protected:
         server = test::startPyFtpd();
         ASSERT_TRUE(server->started()) << server->why().toStdString();
         transfer.FTP1.Port = server->port();
-        transfer.FTP1.IdleTimeoutMs = 10000;
+        transfer.FTP1.TimeLimitMs = 10000;
         giveAccount = ftp::giveClearAccount(QStringLiteral("127.0.0.1"), server->user(), server->password());
         previousTemp = qgetenv("TEMP");
         qputenv("TEMP", QFile::encodeName(temp.path()));

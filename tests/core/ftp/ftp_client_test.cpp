@@ -28,7 +28,7 @@ void configure(FtpClient& client, const ScriptedFtpServer& server) {
     client.Port = server.port();
     client.Username = QStringLiteral("jan");
     client.Password = QStringLiteral("tajne");
-    client.IdleTimeoutMs = 5000;
+    client.TimeLimitMs = 5000;
 }
 
 FtpScript operator+(FtpScript a, const FtpScript& b) {
@@ -277,7 +277,7 @@ TEST(FtpSession, DownloadReplies) {
         client.Disconnect();
     }
     {
-        // A final 426 raises; the local file keeps the bytes received.
+        // A final 426 raises, and the bytes received go with the partial file.
         ScriptedFtpServer server(
             {loginScript() + FtpScript{pasv(),
                                        {.reply = "150 Sending",
@@ -305,15 +305,17 @@ TEST(FtpSession, DownloadReplies) {
             EXPECT_EQ(e.code(), 426);
             EXPECT_EQ(e.message(), QStringLiteral("Connection closed; transfer aborted."));
         }
-        EXPECT_EQ(readFile(local).size(), 100000);
+        EXPECT_FALSE(QFile::exists(local));
         EXPECT_EQ(begins, 1);
         EXPECT_EQ(ends, 1);
         ASSERT_FALSE(work.empty());
         EXPECT_EQ(work.back(), 100000);
         EXPECT_TRUE(std::is_sorted(work.begin(), work.end()));
-        // The file is there now: a second download to it is refused before anything is sent.
+        // An existing file is refused before anything is sent.
+        test::writeFile(local, "mine");
         EXPECT_EQ(errorOf([&] { client.Get(QStringLiteral("//b.exe"), local, false, false); }),
                   QStringLiteral("Destination file already exists."));
+        EXPECT_EQ(readFile(local), QByteArray("mine"));
         client.Disconnect();
         server.finish();
         EXPECT_EQ(server.received()[0], (kLogin + Lines{"PASV", "RETR //b.exe", "QUIT"}));
@@ -502,7 +504,7 @@ TEST(FtpSafety, StalledServerTimesOut) {
     ScriptedFtpServer server({script});
     FtpClient client;
     configure(client, server);
-    client.IdleTimeoutMs = 300;
+    client.TimeLimitMs = 300;
     EXPECT_EQ(errorOf([&] { client.Connect(); }), QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
     EXPECT_FALSE(client.Connected());
 }

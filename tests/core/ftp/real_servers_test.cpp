@@ -34,7 +34,7 @@ protected:
         client.Port = server->port();
         client.Username = server->user();
         client.Password = server->password();
-        client.IdleTimeoutMs = 20000;
+        client.TimeLimitMs = 20000;
         client.Connect();
     }
 

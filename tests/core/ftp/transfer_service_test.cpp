@@ -48,7 +48,7 @@ protected:
     TransferServiceTest() : service(QStringLiteral("582941"), QStringLiteral("317046"), view) {
         service.Init_Ftp(QStringLiteral("050051056047049047049047050"), QStringLiteral("107098111"),
                          QStringLiteral("117098107111102"), true); // "127.0.0.1", "jan", "tajne"
-        service.FTP1.IdleTimeoutMs = 10000;
+        service.FTP1.TimeLimitMs = 10000;
     }
 
     test::RecordingPresenter presenter;
@@ -128,4 +128,44 @@ TEST_F(TransferServiceTest, AccountGivers) {
     giveClearAccount(QStringLiteral("10.0.0.5"), QStringLiteral("Ąnna"), QStringLiteral("x y"))(service);
     EXPECT_EQ((QStringList{service.Hst, service.Usr, service.Pas}),
               (QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("Ąnna"), QStringLiteral("x y")}));
+}
+
+TEST_F(TransferServiceTest, AFailedSessionIsReportedNotContinued) {
+    // A CWD answered after the time limit: the session is closed at once and
+    // no MKD follows on it; the error goes to the caller.
+    service.FTP1.TimeLimitMs = 500;
+    test::ScriptedFtpServer upload({withLogin(FtpScript{{.raw = test::lateBytes("550 No such folder\r\n", 1500)}})});
+    service.FTP1.Port = upload.port();
+    const QString local = dir.filePath(QStringLiteral("p.cab"));
+    test::writeFile(local, "cab");
+    try {
+        service.PlikToFtp(local, QStringLiteral("//Upgrade/Nowy/p.cab"), false);
+        ADD_FAILURE() << "the upload went on";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), 10060);
+    }
+    upload.finish();
+    EXPECT_EQ(upload.received()[0].back(), "CWD //Upgrade/Nowy/");
+    EXPECT_EQ(view.calls, (Calls{"show", "close"}));
+
+    // A download shorter than the size reported: an error, and no file.
+    test::ScriptedFtpServer download({withLogin(FtpScript{
+        {.reply = "213 4000"},
+        {.reply = "213 4000"},
+        {.pasv = true},
+        {.reply = "150 Sending",
+         .data = FtpTurn::Data::Send,
+         .dataBytes = std::string(1000, 'd'),
+         .afterData = "226 Done"},
+    })});
+    service.FTP1.Port = download.port();
+    const QString target = dir.filePath(QStringLiteral("CONC.xml"));
+    try {
+        service.PlikFromFtp(QStringLiteral("//Upgrade/Velmar/CONC.xml"), target, false);
+        ADD_FAILURE() << "a short download passed";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Download of \"//Upgrade/Velmar/CONC.xml\" ended after 1000 of the "
+                                              "4000 bytes the server reported."));
+    }
+    EXPECT_FALSE(QFile::exists(target));
 }

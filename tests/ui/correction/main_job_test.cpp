@@ -48,7 +48,7 @@ protected:
         server = test::startPyFtpd();
         ASSERT_TRUE(server->started()) << server->why().toStdString();
         transfer.FTP1.Port = server->port();
-        transfer.FTP1.IdleTimeoutMs = 10000;
+        transfer.FTP1.TimeLimitMs = 10000;
         ftp::StoredAccount account{ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKey1),
                                    ftp::StoreScrambled(server->user(), kKey1),
                                    ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2};
@@ -257,7 +257,7 @@ TEST_F(MainJob, AServerThatDropsTheConnectionMidDownload) {
     form.RejsAStt = TStKor::stpAKT;
     form.RejsFLL = windowsPath(exe[2]);
     transfer.FTP1.Port = scripted.port();
-    transfer.FTP1.IdleTimeoutMs = 2000;
+    transfer.FTP1.TimeLimitMs = 2000;
     start();
     ASSERT_EQ(presenter.entries.size(), 1u);
     EXPECT_EQ(presenter.entries[0].kind, MessageKind::ErrorReport);

@@ -68,7 +68,7 @@ protected:
         window.Hst = QStringLiteral("127.0.0.1");
         window.Usr = QStringLiteral("jan");
         window.Pas = QStringLiteral("tajne");
-        window.FTP1.IdleTimeoutMs = 10000;
+        window.FTP1.TimeLimitMs = 10000;
     }
     void useServer(std::uint16_t port) { window.FTP1.Port = port; }
     void useRealServer(const test::RealFtpServer& server) {
