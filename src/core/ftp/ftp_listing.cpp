@@ -107,16 +107,6 @@ std::optional<FtpListItem> parseListLine(const QString& raw) {
     return item;
 }
 
-QList<FtpListItem> parseMlsd(const QList<QByteArray>& lines) {
-    QList<FtpListItem> items;
-    for (const QByteArray& line : lines) {
-        if (auto item = parseMlsdLine(line)) {
-            items.push_back(std::move(*item));
-        }
-    }
-    return items;
-}
-
 QList<FtpListItem> parseList(const QStringList& lines) {
     QList<FtpListItem> items;
     for (const QString& line : lines) {

@@ -38,8 +38,7 @@ public:
     FtpUnreadableListing() : Error(QStringLiteral("No FTP list parsers have been registered.")) {}
 };
 
-// Whole listings, line by line as above; raise FtpUnreadableListing.
-QList<FtpListItem> parseMlsd(const QList<QByteArray>& lines);
+// Whole LIST listings, line by line as above.
 QList<FtpListItem> parseList(const QStringList& lines);
 
 // Builds the entries of a listing from its bytes as they arrive. It keeps
