@@ -71,9 +71,37 @@ QString dumpRow(const reg::TMemTable& table) {
     return values.join(QLatin1Char('\t'));
 }
 
+// A value as register-find takes it: the form register-dump prints, \N alone
+// for NULL and \\, \t, \r, \n for their characters; any other backslash stays.
+QVariant findValue(const QString& text) {
+    if (text == QLatin1String("\\N")) {
+        return QVariant();
+    }
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (text[i] != u'\\' || (next != u'\\' && next != u't' && next != u'r' && next != u'n')) {
+            out += text[i];
+            continue;
+        }
+        out += next == u't' ? QChar(u'\t') : next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n') : next;
+        ++i;
+    }
+    return out;
+}
+
+// The register's table, loaded and open; a file without a table is
+// reported as the closed table it leaves.
+void loadRegister(reg::TMemTable& table, const QString& path) {
+    table.LoadFromFile(path, reg::StorageFormat::sfXML);
+    if (!table.Active()) {
+        throw Error(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(table.Name()));
+    }
+}
+
 int registerDump(const QStringList& args, const Streams& io) {
     reg::TMemTable table;
-    table.LoadFromFile(args[0], reg::StorageFormat::sfXML);
+    loadRegister(table, args[0]);
     QStringList names;
     for (const reg::TField& f : table.Fields()) {
         names << f.FieldName();
@@ -87,20 +115,27 @@ int registerDump(const QStringList& args, const Streams& io) {
 }
 
 int registerFind(const QStringList& args, const Streams& io) {
-    reg::TMemTable table;
-    table.LoadFromFile(args[0], reg::StorageFormat::sfXML);
+    qsizetype fields = 0;
+    for (const QString& part : args[1].split(QLatin1Char(';'))) {
+        fields += part.trimmed().isEmpty() ? 0 : 1;
+    }
     const QStringList values = args.mid(2);
+    if (fields == 0 || values.size() != fields) {
+        return -1; // one value per key field
+    }
+    reg::TMemTable table;
+    loadRegister(table, args[0]);
     QVariant key;
     if (values.size() == 1) {
-        key = values[0];
+        key = findValue(values[0]);
     } else {
         QVariantList list;
         for (const QString& v : values) {
-            list << v;
+            list << findValue(v);
         }
         key = list;
     }
-    if (!table.Locate(args[1], key, {})) {
+    if (!table.Locate(args[1], key)) {
         io.line(QStringLiteral("not found"));
         return kNotFound;
     }
@@ -405,7 +440,8 @@ const std::map<QString, CommandEntry>& commands() {
         {QStringLiteral("register-dump"),
          {{"register-dump FILE", "print the register's columns and visible rows", registerDump}, 1, 1}},
         {QStringLiteral("register-find"),
-         {{"register-find FILE KEYFIELDS VALUE...", "locate a row by key fields (separated by ';') and values",
+         {{"register-find FILE KEYFIELDS VALUE...",
+           "locate a row by key fields (separated by ';') and one value per field, written as register-dump prints it",
            registerFind},
           3,
           -1}},

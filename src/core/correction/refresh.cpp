@@ -27,7 +27,7 @@ const std::array<QString, kSlots>& programNames() {
 
 bool FindSystemExe(reg::TMemTable& table, const QString& registerName, const QString& address, QString& path) {
     path.clear();
-    if (!table.Locate(QStringLiteral("sys;ip"), QVariantList{registerName, address}, {})) {
+    if (!table.Locate(QStringLiteral("sys;ip"), QVariantList{registerName, address})) {
         return false;
     }
     path = reg::FieldText(table, QStringLiteral("sexe"));
@@ -36,7 +36,7 @@ bool FindSystemExe(reg::TMemTable& table, const QString& registerName, const QSt
 
 void LookupWorkstation(reg::TMemTable& table, const QString& address, Workstation& ws) {
     ws.isConIP = false;
-    if (!table.Locate(QStringLiteral("ip"), address, {})) {
+    if (!table.Locate(QStringLiteral("ip"), address)) {
         return;
     }
     ws.isConIP = true;

@@ -211,6 +211,9 @@ Value TMemTable::scratchValue(const TDatSColumn& c, const QVariant& key) const {
     if (!key.isValid()) {
         return std::monostate{};
     }
+    if (c.dataType == FieldType::dtBoolean && key.typeId() == QMetaType::Bool) {
+        return key.toBool();
+    }
     const QString text = key.toString();
     const auto cut = [&c](auto value) {
         if (c.size > 0 && value.size() > c.size) {
@@ -223,41 +226,28 @@ Value TMemTable::scratchValue(const TDatSColumn& c, const QVariant& key) const {
         return cut(text::toAnsi(text));
     case FieldType::dtWideString:
         return cut(text);
-    case FieldType::dtMemo:
-    case FieldType::dtHMemo:
-    case FieldType::dtByteString:
-    case FieldType::dtBlob:
-    case FieldType::dtHBlob:
-    case FieldType::dtHBFile:
-        return text::toAnsi(text);
-    case FieldType::dtWideMemo:
-    case FieldType::dtWideHMemo:
-    case FieldType::dtXML:
-        return text;
-    case FieldType::dtBoolean:
-        return key.typeId() == QMetaType::Bool ? key.toBool() : parseBoolean(text);
-    case FieldType::dtDate:
-        if (const auto d = text::textToDate(text)) {
-            return *d;
-        }
-        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     default:
-        break;
+        return valueFromText(c.dataType, text);
     }
-    // Numbers and the other types: through the text form the file uses.
-    return parseValue(c.dataType, text, 15);
 }
 
-bool TMemTable::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+bool TMemTable::Locate(const QString& keyFields, const QVariant& keyValues) {
     checkActive();
     if (keyFields != keyFieldsCache_ || keyColumnsCache_.empty()) {
         std::vector<int> columns;
-        for (const QString& name : keyFields.split(QLatin1Char(';'))) {
-            const int index = table_->columnIndex(name.trimmed());
+        for (const QString& part : keyFields.split(QLatin1Char(';'))) {
+            const QString name = part.trimmed();
+            if (name.isEmpty()) {
+                continue; // "ip;" names one field
+            }
+            const int index = table_->columnIndex(name);
             if (index < 0) {
-                throw dserr::columnNotFound(name.trimmed());
+                throw dserr::columnNotFound(name);
             }
             columns.push_back(index);
+        }
+        if (columns.empty()) {
+            throw dserr::columnNotFound(keyFields);
         }
         keyFieldsCache_ = keyFields;
         keyColumnsCache_ = std::move(columns);
@@ -270,53 +260,34 @@ bool TMemTable::Locate(const QString& keyFields, const QVariant& keyValues, TLoc
         const QVariant key = i < std::size_t(list.size()) ? list[qsizetype(i)] : QVariant();
         scratch.push_back(scratchValue(table_->columns[std::size_t(keyColumnsCache_[i])], key));
     }
-    struct Key {
-        std::size_t column;
-        FieldType type;
-        const Value* value;
-    };
-    std::vector<Key> keys;
-    keys.reserve(keyColumnsCache_.size());
-    for (std::size_t k = 0; k < keyColumnsCache_.size(); ++k) {
-        const auto column = std::size_t(keyColumnsCache_[k]);
-        keys.push_back({column, table_->columns[column].dataType, &scratch[k]});
-    }
-    const bool exact = !options.loCaseInsensitive && !options.loPartialKey;
-    if (exact) {
-        const LookupIndex& index = indexFor(keyFields, keyColumnsCache_);
-        QByteArray key;
-        bool keyable = index.usable;
-        for (std::size_t k = 0; k < scratch.size() && keyable; ++k) {
-            keyable = appendIndexKey(key, scratch[k]);
-        }
-        if (keyable) {
-            const auto it = index.firstRow.constFind(key);
-            if (it == index.firstRow.cend()) {
+    // The one test of a match, for the index's candidate and for the scan alike.
+    const auto matches = [&](std::size_t pos) {
+        const RowVersion* v = table_->rows[visibleRows_[pos]].visibleVersion();
+        for (std::size_t k = 0; k < scratch.size(); ++k) {
+            const auto column = std::size_t(keyColumnsCache_[k]);
+            if (!valuesEqual(table_->columns[column].dataType, v == nullptr ? kNullValue : (*v)[column], scratch[k])) {
                 return false;
             }
-            current_ = *it;
-            return true;
         }
+        return true;
+    };
+    const LookupIndex& index = indexFor(keyFields, keyColumnsCache_);
+    QByteArray key;
+    bool keyable = index.usable;
+    for (std::size_t k = 0; k < scratch.size() && keyable; ++k) {
+        keyable = appendIndexKey(key, scratch[k]);
     }
-    const Qt::CaseSensitivity cs = options.loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (std::size_t pos = 0; pos < visibleRows_.size(); ++pos) {
-        const RowVersion* v = table_->rows[visibleRows_[pos]].visibleVersion();
-        bool match = true;
-        for (const Key& k : keys) {
-            const Value& stored = v == nullptr ? kNullValue : (*v)[k.column];
-            if (exact) {
-                match = valuesEqual(k.type, stored, *k.value);
-            } else {
-                const QString a = valueToText(k.type, stored);
-                const QString b = valueToText(k.type, *k.value);
-                match = !isNull(stored) && !isNull(*k.value) &&
-                        (options.loPartialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0);
-            }
-            if (!match) {
-                break;
-            }
+    if (keyable) {
+        // Equal index keys are equal values: the candidate is the first match.
+        const auto it = index.firstRow.constFind(key);
+        if (it == index.firstRow.cend() || !matches(std::size_t(*it))) {
+            return false;
         }
-        if (match) {
+        current_ = *it;
+        return true;
+    }
+    for (std::size_t pos = 0; pos < visibleRows_.size(); ++pos) {
+        if (matches(pos)) {
             current_ = static_cast<int>(pos);
             return true;
         }

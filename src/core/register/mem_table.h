@@ -15,12 +15,6 @@ namespace korekta::reg {
 
 enum class StorageFormat { sfAuto, sfXML, sfBinary, sfJSON };
 
-// Locate options; the program always passes none (exact, case-sensitive).
-struct TLocateOptions {
-    bool loCaseInsensitive = false;
-    bool loPartialKey = false;
-};
-
 class TMemTable;
 
 class TField {
@@ -58,10 +52,11 @@ public:
     void Open();
     bool Active() const { return active_; }
 
-    // Finds the first visible row whose key fields (names separated by ";")
-    // equal the key values: one value for one field, a list for several.
+    // Finds the first visible row whose key fields (names separated by ";",
+    // empty parts ignored) equal the key values exactly: one value for one
+    // field, a list for several, each converted as if assigned to its field.
     // True makes that row current; false leaves the current row alone.
-    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
+    bool Locate(const QString& keyFields, const QVariant& keyValues);
 
     // The field of that name, letter case ignored; raises "MTab_: Field 'x' not found".
     const TField& FieldByName(const QString& name) const;

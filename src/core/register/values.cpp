@@ -4,6 +4,8 @@
 #include "core/text/format_settings.h"
 #include "core/text/short_text.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -67,184 +69,160 @@ std::int64_t parseSigned(const QString& text, int bits) {
     return static_cast<std::int64_t>(negative ? 0 - raw : raw);
 }
 
-// A decimal number: optional sign, digits with an optional "." and fraction,
-// an optional exponent; blanks around it. Returns the ASCII form or nothing.
-std::optional<std::string> decimalAscii(const QString& text) {
+// A decimal number as written: an optional sign, digits with an optional
+// "." and fraction, an optional exponent, blanks around it. The one scanner
+// of every number type ("Double", "Currency", the BCD types).
+struct ScannedNumber {
+    bool negative = false;
+    std::string digits;     // significant digits, no leading zeros; empty for zero
+    long long exponent = 0; // value = digits * 10^exponent
+};
+
+std::optional<ScannedNumber> scanNumber(const QString& text) {
     const QString t = text.trimmed();
-    std::string out;
+    ScannedNumber n;
     qsizetype i = 0;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        out += char(t[i].unicode());
+        n.negative = t[i] == u'-';
         ++i;
     }
-    int digits = 0;
-    while (i < t.size() && isDigit(t[i])) {
-        out += char(t[i++].unicode());
-        ++digits;
-    }
-    if (i < t.size() && t[i] == u'.') {
-        out += '.';
-        ++i;
-        while (i < t.size() && isDigit(t[i])) {
-            out += char(t[i++].unicode());
-            ++digits;
+    int mantissaDigits = 0;
+    long long fractionDigits = 0;
+    bool inFraction = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] == u'.' && !inFraction) {
+            inFraction = true;
+            continue;
+        }
+        if (!isDigit(t[i])) {
+            break;
+        }
+        ++mantissaDigits;
+        fractionDigits += inFraction ? 1 : 0;
+        if (!n.digits.empty() || t[i] != u'0') {
+            n.digits += char(t[i].unicode());
+        } else if (inFraction) {
+            continue; // a leading zero of the fraction only moves the point
         }
     }
-    if (digits == 0) {
+    if (mantissaDigits == 0) {
         return std::nullopt;
     }
+    // Exponents far past any type's range are clamped: they fail or give zero all the same.
+    constexpr long long kExponentCap = 1000000;
+    long long exponent = 0;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        out += 'e';
         ++i;
+        bool negativeExponent = false;
         if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-            out += char(t[i++].unicode());
+            negativeExponent = t[i] == u'-';
+            ++i;
         }
-        int expDigits = 0;
-        while (i < t.size() && isDigit(t[i])) {
-            out += char(t[i++].unicode());
-            ++expDigits;
+        int exponentDigits = 0;
+        for (; i < t.size() && isDigit(t[i]); ++i, ++exponentDigits) {
+            exponent = std::min(kExponentCap, exponent * 10 + (t[i].unicode() - u'0'));
         }
-        if (expDigits == 0) {
+        if (exponentDigits == 0) {
             return std::nullopt;
         }
+        exponent = negativeExponent ? -exponent : exponent;
     }
     if (i != t.size()) {
         return std::nullopt;
     }
-    return out;
+    n.exponent = exponent - fractionDigits;
+    while (!n.digits.empty() && n.digits.back() == '0') {
+        n.digits.pop_back(); // trailing zeros of the mantissa only scale it
+        ++n.exponent;
+    }
+    if (n.digits.empty()) {
+        n.exponent = 0;
+    }
+    return n;
 }
 
-double parseFloat(const QString& text) {
-    const auto ascii = decimalAscii(text);
-    if (!ascii) {
+// A binary floating-point value of type T, correctly rounded; a text outside
+// T's range is refused like any other that is no number.
+template <class T> T parseBinaryFloat(const QString& text) {
+    const auto n = scanNumber(text);
+    if (!n) {
         throw notAFloat(text);
     }
-    const char* first = ascii->data();
-    if (*first == '+') {
-        ++first;
+    if (n->digits.empty()) {
+        return n->negative ? -T(0) : T(0);
     }
-    double value = 0;
-    const auto [end, ec] = std::from_chars(first, ascii->data() + ascii->size(), value);
-    if (ec != std::errc() || end != ascii->data() + ascii->size() || !std::isfinite(value)) {
+    const std::string ascii = n->digits + 'e' + std::to_string(n->exponent);
+    T value = 0;
+    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (ec != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value)) {
         throw notAFloat(text);
     }
-    return value;
-}
-
-// An exact decimal: sign, digits and the power of ten they are scaled by.
-struct ExactDecimal {
-    bool negative = false;
-    std::string digits; // without leading zeros; empty for zero
-    long exponent = 0;  // value = digits * 10^exponent
-};
-
-ExactDecimal parseExact(const QString& text) {
-    const auto ascii = decimalAscii(text);
-    if (!ascii) {
-        throw notAFloat(text);
-    }
-    ExactDecimal d;
-    std::size_t i = 0;
-    const std::string& s = *ascii;
-    if (s[i] == '-' || s[i] == '+') {
-        d.negative = s[i] == '-';
-        ++i;
-    }
-    for (; i < s.size() && s[i] != 'e'; ++i) {
-        if (s[i] == '.') {
-            continue;
-        }
-        d.digits += s[i];
-    }
-    const std::size_t dot = s.find('.');
-    const std::size_t e = s.find('e');
-    const std::size_t mantissaEnd = e == std::string::npos ? s.size() : e;
-    if (dot != std::string::npos) {
-        d.exponent = -static_cast<long>(mantissaEnd - dot - 1);
-    }
-    if (e != std::string::npos) {
-        long exp = 0;
-        const char* first = s.data() + e + 1;
-        if (*first == '+') {
-            ++first;
-        }
-        const auto [end, ec] = std::from_chars(first, s.data() + s.size(), exp);
-        if (ec != std::errc() || exp > 100000 || exp < -100000) {
-            throw notAFloat(text);
-        }
-        d.exponent += exp;
-    }
-    const std::size_t nz = d.digits.find_first_not_of('0');
-    d.digits = nz == std::string::npos ? std::string() : d.digits.substr(nz);
-    if (d.digits.empty()) {
-        d.negative = false;
-        d.exponent = 0;
-    }
-    return d;
+    return n->negative ? -value : value;
 }
 
 Currency parseCurrency(const QString& text) {
-    ExactDecimal d = parseExact(text);
-    // Scale to four decimal places, rounding half away from zero.
-    long shift = d.exponent + 4;
-    std::string digits = d.digits;
+    const auto n = scanNumber(text);
+    if (!n) {
+        throw notAFloat(text);
+    }
+    // Scaled to four decimal places, rounding half away from zero; the
+    // magnitude may reach 2^63 when the sign makes it the smallest value.
+    const long long shift = n->exponent + 4;
+    std::string digits = n->digits;
     bool roundUp = false;
     if (shift >= 0) {
         if (!digits.empty()) {
-            if (digits.size() + static_cast<std::size_t>(shift) > 19) {
+            if (shift > 19 || digits.size() + std::size_t(shift) > 19) {
                 throw notAFloat(text);
             }
-            digits.append(static_cast<std::size_t>(shift), '0');
+            digits.append(std::size_t(shift), '0');
         }
+    } else if (std::size_t(-shift) > digits.size()) {
+        digits.clear();
     } else {
-        const std::size_t drop = static_cast<std::size_t>(-shift);
-        if (drop > digits.size()) {
-            digits.clear();
-        } else {
-            roundUp = digits[digits.size() - drop] >= '5';
-            digits = digits.substr(0, digits.size() - drop);
+        const std::size_t keep = digits.size() - std::size_t(-shift);
+        if (keep > 19) {
+            throw notAFloat(text);
         }
+        roundUp = digits[keep] >= '5';
+        digits.resize(keep);
     }
-    if (digits.size() > 19) {
+    unsigned __int128 magnitude = 0;
+    for (const char c : digits) {
+        magnitude = magnitude * 10 + unsigned(c - '0');
+    }
+    magnitude += roundUp ? 1 : 0;
+    const auto largest =
+        static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + (n->negative ? 1 : 0);
+    if (magnitude > largest) {
         throw notAFloat(text);
     }
-    unsigned __int128 v = 0;
-    for (char c : digits) {
-        v = v * 10 + static_cast<unsigned>(c - '0');
-    }
-    v += roundUp ? 1 : 0;
-    if (v > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) {
-        throw notAFloat(text);
-    }
-    const auto scaled = static_cast<std::int64_t>(v);
-    return Currency{d.negative ? -scaled : scaled};
+    const auto bits = static_cast<std::uint64_t>(magnitude);
+    return Currency{static_cast<std::int64_t>(n->negative ? 0 - bits : bits)};
 }
 
 Decimal parseDecimal(const QString& text) {
-    const ExactDecimal d = parseExact(text);
-    if (d.digits.empty()) {
-        return Decimal{QStringLiteral("0")};
-    }
-    if (d.exponent > 1000 || d.exponent < -1000) {
+    const auto n = scanNumber(text);
+    if (!n) {
         throw notAFloat(text);
     }
-    std::string s = d.digits;
-    if (d.exponent >= 0) {
-        s.append(static_cast<std::size_t>(d.exponent), '0');
-    } else {
-        const std::size_t frac = static_cast<std::size_t>(-d.exponent);
-        if (s.size() <= frac) {
-            s.insert(0, frac - s.size() + 1, '0');
-        }
-        s.insert(s.size() - frac, 1, '.');
-        while (s.back() == '0') {
-            s.pop_back();
-        }
-        if (s.back() == '.') {
-            s.pop_back();
-        }
+    if (n->digits.empty()) {
+        return Decimal{QStringLiteral("0")};
     }
-    return Decimal{(d.negative ? QStringLiteral("-") : QString()) + QString::fromLatin1(s)};
+    if (n->exponent > 1000 || n->exponent < -1000) {
+        throw notAFloat(text);
+    }
+    std::string s = n->digits;
+    if (n->exponent >= 0) {
+        s.append(std::size_t(n->exponent), '0');
+    } else {
+        const std::size_t fraction = std::size_t(-n->exponent);
+        if (s.size() <= fraction) {
+            s.insert(0, fraction - s.size() + 1, '0');
+        }
+        s.insert(s.size() - fraction, 1, '.');
+    }
+    return Decimal{(n->negative ? QStringLiteral("-") : QString()) + QString::fromLatin1(s)};
 }
 
 // Digit at a fixed position: the format does not check it, so any character
@@ -350,10 +328,13 @@ QUuid parseGuid(const QString& text) {
     return QUuid::fromString(text);
 }
 
-// General format with `digits` significant digits, the exponent written as
-// the workstations write it: "1E20", "1.5E-7".
-QString floatText(double v, int digits) {
-    QString text = QString::number(v, 'g', digits);
+// The shortest text that reads back as the same value (of the column's own
+// precision), with the exponent written as the workstations write it: "1E20", "1.5E-7".
+QString floatText(double v, bool single) {
+    char buffer[64];
+    const auto result = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v))
+                               : std::to_chars(buffer, buffer + sizeof buffer, v);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     if (e < 0) {
         return text;
@@ -365,6 +346,38 @@ QString floatText(double v, int digits) {
         exponent.remove(0, 1);
     }
     return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+}
+
+// An interval with every part its kind has, zeros included, so that the
+// text reads back as the same kind.
+QString intervalText(const Interval& v) {
+    using K = Interval::Kind;
+    const K k = v.kind;
+    const bool y = k == K::Year || k == K::YearToMonth;
+    const bool mo = k == K::Month || k == K::YearToMonth;
+    const bool d = k == K::Day || k == K::DayToHour || k == K::DayToMinute || k == K::DayToSecond;
+    const bool h = k == K::Hour || k == K::DayToHour || k == K::DayToMinute || k == K::DayToSecond ||
+                   k == K::HourToMinute || k == K::HourToSecond;
+    const bool mi = k == K::Minute || k == K::DayToMinute || k == K::DayToSecond || k == K::HourToMinute ||
+                    k == K::HourToSecond || k == K::MinuteToSecond;
+    const bool s = k == K::Second || k == K::DayToSecond || k == K::HourToSecond || k == K::MinuteToSecond;
+    QString text = v.negative ? QStringLiteral("-P") : QStringLiteral("P");
+    const auto part = [&text](bool present, std::int64_t n, char letter) {
+        if (present) {
+            text += QString::number(n) + QLatin1Char(letter);
+        }
+    };
+    part(y, v.years, 'Y');
+    part(mo, v.months, 'M');
+    part(d, v.days, 'D');
+    if (h || mi || s) {
+        text += QLatin1Char('T');
+    }
+    part(h, v.hours, 'H');
+    part(mi, v.minutes, 'M');
+    part(s, v.seconds, 'S');
+    part(s && v.fraction != 0, v.fraction, 'F');
+    return text;
 }
 
 QString padded(std::int64_t v, int width) {
@@ -522,10 +535,10 @@ Value parseValue(FieldType type, const QString& text, int formatVersion) {
     case dtUInt64:
         return static_cast<std::uint64_t>(parseSigned(text, 64));
     case dtSingle:
-        return double(static_cast<float>(parseFloat(text)));
+        return double(parseBinaryFloat<float>(text));
     case dtDouble:
     case dtExtended:
-        return parseFloat(text);
+        return parseBinaryFloat<double>(text);
     case dtCurrency:
         return parseCurrency(text);
     case dtBCD:
@@ -596,7 +609,7 @@ QString valueToText(FieldType type, const Value& value) {
             } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
                 return QString::number(v);
             } else if constexpr (std::is_same_v<T, double>) {
-                return floatText(v, type == dtSingle ? 7 : 15);
+                return floatText(v, type == dtSingle);
             } else if constexpr (std::is_same_v<T, Currency>) {
                 const std::uint64_t mag = v.scaled < 0 ? 0 - static_cast<std::uint64_t>(v.scaled) : v.scaled;
                 QString s = QString::number(mag / 10000);
@@ -631,23 +644,7 @@ QString valueToText(FieldType type, const Value& value) {
                        QLatin1Char(' ') + padded(v.hour, 2) + QLatin1Char(':') + padded(v.minute, 2) +
                        QLatin1Char(':') + padded(v.second, 2);
             } else if constexpr (std::is_same_v<T, Interval>) {
-                QString s = v.negative ? QStringLiteral("-P") : QStringLiteral("P");
-                const auto part = [&s](std::int64_t n, char letter, bool present) {
-                    if (present) {
-                        s += QString::number(n) + QLatin1Char(letter);
-                    }
-                };
-                part(v.years, 'Y', v.years != 0);
-                part(v.months, 'M', v.months != 0);
-                part(v.days, 'D', v.days != 0);
-                if (v.hours != 0 || v.minutes != 0 || v.seconds != 0 || v.fraction != 0) {
-                    s += QLatin1Char('T');
-                    part(v.hours, 'H', v.hours != 0);
-                    part(v.minutes, 'M', v.minutes != 0);
-                    part(v.seconds, 'S', v.seconds != 0 || v.fraction != 0);
-                    part(v.fraction, 'F', v.fraction != 0);
-                }
-                return s;
+                return intervalText(v);
             } else if constexpr (std::is_same_v<T, QString>) {
                 return v;
             } else if constexpr (std::is_same_v<T, QByteArray>) {
@@ -660,6 +657,106 @@ QString valueToText(FieldType type, const Value& value) {
             }
         },
         value);
+}
+
+namespace {
+
+// "[-]H+:MM:SS", the form of a time value that is negative or past a day.
+std::optional<TimeOfDay> longTime(const QString& text) {
+    const bool negative = text.startsWith(u'-');
+    const QStringList parts = text.mid(negative ? 1 : 0).split(u':');
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[0].size() > 3 || parts[1].size() != 2 ||
+        parts[2].size() != 2) {
+        return std::nullopt;
+    }
+    int values[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        if (!std::all_of(parts[k].begin(), parts[k].end(), isDigit)) {
+            return std::nullopt;
+        }
+        values[k] = parts[k].toInt();
+    }
+    if (values[1] > 59 || values[2] > 59) {
+        return std::nullopt;
+    }
+    const int ms = ((values[0] * 60 + values[1]) * 60 + values[2]) * 1000;
+    return TimeOfDay{negative ? -ms : ms};
+}
+
+// "YYYY-MM-DD hh:mm:ss" field by field, without a calendar check.
+std::optional<DateTimeStamp> stampFields(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})$)"));
+    const auto m = form.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    return DateTimeStamp{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                         m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()};
+}
+
+} // namespace
+
+Value valueFromText(FieldType type, const QString& text) {
+    using enum FieldType;
+    switch (type) {
+    case dtBoolean:
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+            return false;
+        }
+        throw ConvertError(QStringLiteral("'%1' is not a valid Boolean value").arg(text));
+    case dtDate:
+        if (const auto d = text::textToDate(text)) {
+            return *d;
+        }
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    case dtDateTime:
+        if (const auto dt = text::textToDateTime(text)) {
+            return *dt;
+        }
+        throw notADateTime(text);
+    case dtDateTimeStamp:
+        if (const auto dt = text::textToDateTime(text)) {
+            const QDate d = dt->date();
+            const QTime t = dt->time();
+            return DateTimeStamp{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+        }
+        if (const auto fields = stampFields(text)) {
+            return *fields;
+        }
+        throw notADateTime(text);
+    case dtTime:
+        if (const auto t = text::textToTime(text)) {
+            return TimeOfDay{t->msecsSinceStartOfDay()};
+        }
+        if (const auto t = longTime(text)) {
+            return *t;
+        }
+        throw ConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+    case dtMemo:
+    case dtHMemo:
+    case dtByteString:
+    case dtBlob:
+    case dtHBlob:
+    case dtHBFile:
+        return text::toAnsi(text);
+    case dtWideMemo:
+    case dtWideHMemo:
+    case dtXML:
+        return text;
+    case dtRowSetRef:
+    case dtCursorRef:
+    case dtRowRef:
+    case dtArrayRef:
+    case dtObject:
+    case dtUnknown:
+        return std::monostate{};
+    default:
+        // Numbers, texts, intervals, GUIDs: the form the file uses.
+        return parseValue(type, text, 15);
+    }
 }
 
 } // namespace korekta::reg

@@ -102,4 +102,9 @@ Interval parseInterval(const QString& text);
 // Text form of a value, as a field shows it.
 QString valueToText(FieldType type, const Value& value);
 
+// The value a text takes when it is assigned to a field of `type`: the
+// inverse of valueToText (dates and times in the process-wide forms, numbers
+// with "."). Raises the conversion error of the type for any other text.
+Value valueFromText(FieldType type, const QString& text);
+
 } // namespace korekta::reg

@@ -168,4 +168,41 @@ std::optional<QDate> textToDate(const QString& text) {
     return date;
 }
 
+std::optional<QTime> textToTime(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3) {
+        return std::nullopt;
+    }
+    int values[3] = {};
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const QString& part = parts[k];
+        bool ok = !part.isEmpty() && part.size() <= 2 && part.front().isDigit() && part.back().isDigit();
+        values[k] = ok ? part.toInt(&ok) : 0;
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59) {
+        return std::nullopt;
+    }
+    return QTime(values[0], values[1], values[2]);
+}
+
+std::optional<QDateTime> textToDateTime(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    const auto date = textToDate(blank < 0 ? trimmed : trimmed.left(blank));
+    if (!date) {
+        return std::nullopt;
+    }
+    if (blank < 0) {
+        return QDateTime(*date, QTime(0, 0));
+    }
+    const auto time = textToTime(trimmed.mid(blank + 1));
+    if (!time) {
+        return std::nullopt;
+    }
+    return QDateTime(*date, *time);
+}
+
 } // namespace korekta::text

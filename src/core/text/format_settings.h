@@ -50,4 +50,11 @@ QString dateTimeToText(const QDateTime& value);
 // day) with the date separator between the parts; nothing for anything else.
 std::optional<QDate> textToDate(const QString& text);
 
+// Reads a time of day: hours, minutes and optionally seconds, separated by
+// ":"; nothing for anything else.
+std::optional<QTime> textToTime(const QString& text);
+
+// Reads what dateTimeToText writes: a date, or a date, blanks and a time.
+std::optional<QDateTime> textToDateTime(const QString& text);
+
 } // namespace korekta::text

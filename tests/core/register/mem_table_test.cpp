@@ -39,7 +39,7 @@ protected:
     void loadRows(const QString& rows, const QString& columns = kColumns) { load(registerDocument(columns, rows)); }
 
     bool findProgram(const QString& sys, const QString& ip) {
-        return table.Locate(QStringLiteral("sys;ip"), QVariantList{sys, ip}, {});
+        return table.Locate(QStringLiteral("sys;ip"), QVariantList{sys, ip});
     }
     QString sexe() const { return reg::FieldText(table, QStringLiteral("sexe")); }
 
@@ -56,7 +56,7 @@ TEST_F(RegisterTable, ProgramLookupsOfARefresh) {
              row(QStringLiteral("id=\"3\" ip=\"10.0.0.6\" sys=\"ZURUZAVIR UV\" sexe=\"D:\\Rejs.exe\"")));
     EXPECT_TRUE(table.Active());
     EXPECT_EQ(table.RecNo(), 0);
-    EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QStringLiteral("10.0.0.5"), {}));
+    EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QStringLiteral("10.0.0.5")));
     EXPECT_TRUE(findProgram(QStringLiteral("DEZURIREV OZ"), QStringLiteral("10.0.0.5")));
     EXPECT_EQ(sexe(), QStringLiteral("C:\\Mang.exe"));
     EXPECT_EQ(reg::FieldText(table, QStringLiteral("ID")), QStringLiteral("2"));
@@ -73,11 +73,11 @@ TEST_F(RegisterTable, OnlyVisibleRowsAreFound) {
              row(QStringLiteral("ip=\"4.4.4.4\" sexe=\"first\"")) +
              row(QStringLiteral("ip=\"4.4.4.4\" sexe=\"second\"")));
     EXPECT_EQ(table.RecordCount(), 3);
-    EXPECT_FALSE(table.Locate(QStringLiteral("ip"), QStringLiteral("1.1.1.1"), {}));
-    EXPECT_FALSE(table.Locate(QStringLiteral("ip"), QStringLiteral("2.2.2.2"), {}));
-    EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QStringLiteral("3.3.3.3"), {}));
+    EXPECT_FALSE(table.Locate(QStringLiteral("ip"), QStringLiteral("1.1.1.1")));
+    EXPECT_FALSE(table.Locate(QStringLiteral("ip"), QStringLiteral("2.2.2.2")));
+    EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QStringLiteral("3.3.3.3")));
     EXPECT_EQ(sexe(), QStringLiteral("new"));
-    EXPECT_TRUE(table.Locate(QStringLiteral("IP"), QStringLiteral("4.4.4.4"), {}));
+    EXPECT_TRUE(table.Locate(QStringLiteral("IP"), QStringLiteral("4.4.4.4")));
     EXPECT_EQ(sexe(), QStringLiteral("first"));
 }
 
@@ -97,17 +97,16 @@ TEST_F(RegisterTable, KeyRules) {
         {QStringLiteral("Łódź\u0416"), "polish"},          // through the code page: Ж becomes '?'
     };
     for (const auto& c : cases) {
-        const bool found = table.Locate(QStringLiteral("ip"), c.key, {});
+        const bool found = table.Locate(QStringLiteral("ip"), c.key);
         EXPECT_EQ(found, c.found != nullptr) << c.key.toString().toStdString();
         if (found && c.found != nullptr) {
             EXPECT_EQ(sexe(), QLatin1String(c.found));
         }
     }
-    EXPECT_FALSE(table.Locate(QStringLiteral("sys"), QStringLiteral("RARIROROR ER"), {}));
-    EXPECT_TRUE(table.Locate(QStringLiteral("sys"), QStringLiteral("RARIROROR ER"), TLocateOptions{true, false}));
-    EXPECT_TRUE(table.Locate(QStringLiteral("id"), QVariant(), {})); // NULL finds NULL
+    EXPECT_FALSE(table.Locate(QStringLiteral("sys"), QStringLiteral("RARIROROR ER")));
+    EXPECT_TRUE(table.Locate(QStringLiteral("id"), QVariant())); // NULL finds NULL
     // A single key field with an array value takes its first element.
-    EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QVariantList{QString(), QStringLiteral("x")}, {}));
+    EXPECT_TRUE(table.Locate(QStringLiteral("ip"), QVariantList{QString(), QStringLiteral("x")}));
     EXPECT_EQ(sexe(), QStringLiteral("empty ip"));
 }
 
@@ -138,12 +137,12 @@ TEST_F(RegisterTable, FieldTexts) {
         EXPECT_EQ(reg::FieldText(table, QLatin1String(c.field)), c.text) << c.field;
     }
     // The key loses its trailing blanks; the stored value is compared as it stands.
-    EXPECT_FALSE(table.Locate(QStringLiteral("fix"), QStringLiteral("ab  "), {}));
-    EXPECT_TRUE(table.Locate(QStringLiteral("f"), QStringLiteral("0.50000000000001"), {}));
-    EXPECT_FALSE(table.Locate(QStringLiteral("f"), QStringLiteral("0.5000000001"), {}));
-    EXPECT_TRUE(table.Locate(QStringLiteral("id;ok"), QVariantList{QStringLiteral("7"), QStringLiteral("True")}, {}));
+    EXPECT_FALSE(table.Locate(QStringLiteral("fix"), QStringLiteral("ab  ")));
+    EXPECT_TRUE(table.Locate(QStringLiteral("f"), QStringLiteral("0.50000000000001")));
+    EXPECT_FALSE(table.Locate(QStringLiteral("f"), QStringLiteral("0.5000000001")));
+    EXPECT_TRUE(table.Locate(QStringLiteral("id;ok"), QVariantList{QStringLiteral("7"), QStringLiteral("True")}));
     loadRows(row(QStringLiteral("fix=\"ab\"")), columns);
-    EXPECT_TRUE(table.Locate(QStringLiteral("fix"), QStringLiteral("ab   "), {}));
+    EXPECT_TRUE(table.Locate(QStringLiteral("fix"), QStringLiteral("ab   ")));
 }
 
 TEST_F(RegisterTable, Errors) {
@@ -155,7 +154,7 @@ TEST_F(RegisterTable, Errors) {
         EXPECT_EQ(e.message(), QStringLiteral("MTab_: Field 'sexe2' not found"));
     }
     try {
-        table.Locate(QStringLiteral("sys;host"), QVariantList{QStringLiteral("a"), QStringLiteral("b")}, {});
+        table.Locate(QStringLiteral("sys;host"), QVariantList{QStringLiteral("a"), QStringLiteral("b")});
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("[DataStore][Stan][Eval]-100. Column or function [host] is not found"));
@@ -163,7 +162,7 @@ TEST_F(RegisterTable, Errors) {
     table.Close();
     table.Close();
     try {
-        table.Locate(QStringLiteral("ip"), QStringLiteral("1"), {});
+        table.Locate(QStringLiteral("ip"), QStringLiteral("1"));
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("MTab_: Cannot perform this operation on a closed dataset"));
@@ -176,7 +175,7 @@ TEST_F(RegisterTable, AFailedLoadLeavesTheTableClosed) {
     ASSERT_TRUE(table.Active());
     EXPECT_THROW(load("<Manager><TableList/></Manager>"), EDataStoreException);
     EXPECT_FALSE(table.Active());
-    EXPECT_THROW(table.Locate(QStringLiteral("ip"), QStringLiteral("1"), {}), Error);
+    EXPECT_THROW(table.Locate(QStringLiteral("ip"), QStringLiteral("1")), Error);
     table.Open(); // nothing to show
     EXPECT_FALSE(table.Active());
     EXPECT_THROW(table.LoadFromFile(dir.filePath(QStringLiteral("missing.xml"))), Error);
