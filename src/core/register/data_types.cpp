@@ -87,12 +87,8 @@ Storage storageOf(FieldType type) {
     }
 }
 
-bool isTextType(FieldType type) {
-    return type == FieldType::dtAnsiString || type == FieldType::dtWideString;
-}
-
-bool isAnsiTextType(FieldType type) {
-    return type == FieldType::dtAnsiString || type == FieldType::dtMemo || type == FieldType::dtHMemo;
+bool hasSizeLimit(FieldType type) {
+    return type == FieldType::dtAnsiString || type == FieldType::dtWideString || type == FieldType::dtByteString;
 }
 
 std::span<const char* const> dataTypeNames() {

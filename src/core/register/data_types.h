@@ -85,10 +85,9 @@ enum class Storage : std::uint8_t {
 
 Storage storageOf(FieldType type);
 
-// Text types whose values are checked against the column's "Size".
-bool isTextType(FieldType type);
-// Text kept as single bytes in the ANSI code page.
-bool isAnsiTextType(FieldType type);
+// Types whose values are checked against the column's "Size": the texts
+// (characters) and byte strings (bytes).
+bool hasSizeLimit(FieldType type);
 
 // Member names without their two-letter prefix, in order.
 std::span<const char* const> dataTypeNames();

@@ -77,7 +77,6 @@ struct TDatSRow {
     std::optional<RowError> error;
     bool pendingChange = false;
     std::uint32_t changeNumber = 4294967295u;
-    std::int64_t parentRow = -1; // index of the parent row in the parent table, once linked
 
     // The version a reader of the table sees, by row state; nullptr when that
     // version is absent (every column NULL).
