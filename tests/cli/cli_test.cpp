@@ -1,20 +1,15 @@
+#include "cli_run.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
+using korekta::test::CliRun;
 
 CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KOREKTA_CLI_PATH), args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return korekta::test::runCli(args);
 }
 
 const QString kFixture = QStringLiteral(KOREKTA_SOURCE_DIR "/tests/core/register/fixtures/conc.xml");

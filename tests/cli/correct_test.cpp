@@ -1,5 +1,6 @@
 // korekta-cli correct and ftp --progress against a real FTP server.
 
+#include "cli_run.h"
 #include "support/ftp_servers.h"
 #include "support/test_files.h"
 #include "support/workstation.h"
@@ -16,11 +17,7 @@ using test::writeFile;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 class CorrectCommand : public ::testing::Test {
 protected:
@@ -31,15 +28,10 @@ protected:
         test::makeOldExecutables(workstation.path(), exe);
     }
 
-    CliRun cli(QStringList args) const {
-        QProcess p;
+    CliRun cli(const QStringList& args) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TEMP"), temp.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KOREKTA_CLI_PATH), args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return test::runCli(args, 60000, env);
     }
     QStringList account() const {
         return {QStringLiteral("--host"),        QStringLiteral("127.0.0.1"), QStringLiteral("--port"),

@@ -1,5 +1,6 @@
 // korekta-cli ftp against scripted servers that misbehave.
 
+#include "cli_run.h"
 #include "support/scripted_ftp_server.h"
 #include "support/test_files.h"
 
@@ -17,25 +18,15 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
+using korekta::test::CliRun;
 
 CliRun ftp(std::uint16_t port, const QStringList& command, int waitMs = 30000) {
-    QProcess p;
-    p.start(QStringLiteral(KOREKTA_CLI_PATH),
-            QStringList{QStringLiteral("ftp"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                        QStringLiteral("--port"), QString::number(port), QStringLiteral("--user"),
-                        QStringLiteral("jan"), QStringLiteral("--password"), QStringLiteral("tajne")} +
-                command);
-    if (!p.waitForFinished(waitMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, {}, QStringLiteral("<did not end>")};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return korekta::test::runCli(QStringList{QStringLiteral("ftp"), QStringLiteral("--host"),
+                                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                             QString::number(port), QStringLiteral("--user"), QStringLiteral("jan"),
+                                             QStringLiteral("--password"), QStringLiteral("tajne")} +
+                                     command,
+                                 waitMs);
 }
 
 FtpScript operator+(FtpScript a, const FtpScript& b) {

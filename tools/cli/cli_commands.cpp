@@ -27,7 +27,10 @@ struct Streams {
     std::FILE* out;
     std::FILE* err;
 
-    void line(const QString& text) const { std::fprintf(out, "%s\n", text.toUtf8().constData()); }
+    void line(const QString& text) const {
+        const QByteArray bytes = text.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out);
+    }
 };
 
 struct Command {
@@ -36,7 +39,7 @@ struct Command {
     std::function<int(const QStringList&, const Streams&)> run; // arguments after the command name
 };
 
-// A value as the dump prints it: NULL as \N, and \ TAB CR LF escaped.
+// A value as the dump prints it: NULL as \N, and \ TAB CR LF NUL escaped.
 QString dumpValue(const reg::TField& field) {
     if (field.IsNull()) {
         return QStringLiteral("\\N");
@@ -56,6 +59,9 @@ QString dumpValue(const reg::TField& field) {
         case u'\n':
             out += QStringLiteral("\\n");
             break;
+        case u'\0':
+            out += QStringLiteral("\\0");
+            break;
         default:
             out += c;
         }
@@ -72,7 +78,7 @@ QString dumpRow(const reg::TMemTable& table) {
 }
 
 // A value as register-find takes it: the form register-dump prints, \N alone
-// for NULL and \\, \t, \r, \n for their characters; any other backslash stays.
+// for NULL and \\, \t, \r, \n, \0 for their characters; any other backslash stays.
 QVariant findValue(const QString& text) {
     if (text == QLatin1String("\\N")) {
         return QVariant();
@@ -80,11 +86,15 @@ QVariant findValue(const QString& text) {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
-        if (text[i] != u'\\' || (next != u'\\' && next != u't' && next != u'r' && next != u'n')) {
+        if (text[i] != u'\\' || (next != u'\\' && next != u't' && next != u'r' && next != u'n' && next != u'0')) {
             out += text[i];
             continue;
         }
-        out += next == u't' ? QChar(u'\t') : next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n') : next;
+        out += next == u't'   ? QChar(u'\t')
+               : next == u'r' ? QChar(u'\r')
+               : next == u'n' ? QChar(u'\n')
+               : next == u'0' ? QChar(0)
+                              : next;
         ++i;
     }
     return out;

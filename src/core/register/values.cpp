@@ -746,6 +746,12 @@ Value valueFromText(FieldType type, const QString& text) {
     case dtWideHMemo:
     case dtXML:
         return text;
+    case dtParentRowRef: {
+        // The row ID as shown: unsigned, up to 4294967295.
+        bool ok = false;
+        const uint id = text.toUInt(&ok);
+        return ok ? Value(RowRef{id}) : parseValue(type, text, 15);
+    }
     case dtRowSetRef:
     case dtCursorRef:
     case dtRowRef:
