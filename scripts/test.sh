@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one command that installs, builds and runs every test on a fresh machine:
-# a Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror.
+# a Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror
+# (the benchmarks are built too, so that they keep compiling).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,8 @@ build=build
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DKOREKTA_SANITIZE=ON \
-    -DKOREKTA_WERROR=ON
+    -DKOREKTA_WERROR=ON \
+    -DKOREKTA_BUILD_BENCH=ON
 cmake --build "$build"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     for (int r = 0; r < kRefreshes; ++r) {
-        if (table.Locate(QStringLiteral("ip"), address, {})) {
+        if (table.Locate(QStringLiteral("ip"), address)) {
             for (const QString& p : programs) {
-                if (table.Locate(QStringLiteral("sys;ip"), QVariantList{p, address}, {})) {
+                if (table.Locate(QStringLiteral("sys;ip"), QVariantList{p, address})) {
                     found += korekta::reg::FieldText(table, QStringLiteral("sexe")).isEmpty() ? 0 : 1;
                 }
             }
