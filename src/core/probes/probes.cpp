@@ -17,10 +17,16 @@ namespace {
 
 platform::TickSource* installedTicks = nullptr;
 
-// The folded executable names of the scope's process list; taken on first use.
+// A running process's executable name, ASCII letters folded.
+struct RunningName {
+    std::string folded;
+    bool prefixOnly = false;
+};
+
+// The names of the scope's process list; taken on first use.
 struct ProcessList {
     bool taken = false;
-    std::vector<std::string> names;
+    std::vector<RunningName> names;
 };
 ProcessList* scopeList = nullptr;
 
@@ -42,8 +48,9 @@ std::string foldAscii(std::string text) {
 // returns false; a list that cannot be had is the operating system's error.
 template <class Visit> void forEachProcess(Visit&& visit) {
     try {
-        platform::forEachRunningExecutable(
-            [&visit](const std::string& executable) { return visit(foldAscii(executable)); });
+        platform::forEachRunningExecutable([&visit](const platform::RunningExecutable& executable) {
+            return visit(RunningName{foldAscii(executable.name), executable.prefixOnly});
+        });
     } catch (const platform::OsError& e) {
         throw Error(QString::fromLocal8Bit(e.what()), e.code());
     }
@@ -74,11 +81,15 @@ bool IsProcessRunning(const QString& name) {
         return false;
     }
     const std::string wanted = foldAscii(name.toStdString());
-    const auto matches = [&wanted](const std::string& folded) { return folded.starts_with(wanted); };
+    // A running name matches when it starts with the wanted one; a name that
+    // is only the start of the real one also matches when it starts the wanted one.
+    const auto matches = [&wanted](const RunningName& running) {
+        return running.folded.starts_with(wanted) || (running.prefixOnly && wanted.starts_with(running.folded));
+    };
     if (scopeList != nullptr) {
         if (!scopeList->taken) {
-            forEachProcess([](const std::string& folded) {
-                scopeList->names.push_back(folded);
+            forEachProcess([](const RunningName& running) {
+                scopeList->names.push_back(running);
                 return true;
             });
             scopeList->taken = true;
@@ -86,8 +97,8 @@ bool IsProcessRunning(const QString& name) {
         return std::any_of(scopeList->names.begin(), scopeList->names.end(), matches);
     }
     bool found = false;
-    forEachProcess([&](const std::string& folded) {
-        found = matches(folded);
+    forEachProcess([&](const RunningName& running) {
+        found = matches(running);
         return !found;
     });
     return found;

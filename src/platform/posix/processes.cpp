@@ -24,9 +24,31 @@ bool isPid(const char* name) {
     return true;
 }
 
-// The file name of /proc/PID/exe, or the process's own name where the link
-// cannot be read (kernel threads, processes of other users).
-std::string executableName(int procFd, const char* pid) {
+std::string fileNamePart(std::string path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A small file of /proc/PID, whole up to `limit` bytes; empty when unreadable.
+std::string readProcFile(int procFd, const char* pid, const char* file, std::size_t limit) {
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/%s", pid, file);
+    const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string();
+    }
+    std::string content(limit, '\0');
+    const ssize_t got = ::read(fd, content.data(), limit);
+    ::close(fd);
+    content.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return content;
+}
+
+// The executable of a process: the file name of /proc/PID/exe; where that
+// link cannot be read (processes of other users, kernel threads), the file
+// name part of the first argument of its command line; last, its 15-byte
+// process name, which is only the start of a longer name.
+RunningExecutable executableOf(int procFd, const char* pid) {
     char link[64];
     std::snprintf(link, sizeof link, "%s/exe", pid);
     char target[4096];
@@ -37,26 +59,23 @@ std::string executableName(int procFd, const char* pid) {
         if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
             path.resize(path.size() - kDeleted.size());
         }
-        const std::size_t slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
+        return {fileNamePart(std::move(path)), false};
     }
-    char commPath[64];
-    std::snprintf(commPath, sizeof commPath, "%s/comm", pid);
-    const int fd = ::openat(procFd, commPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::string();
+    const std::string commandLine = readProcFile(procFd, pid, "cmdline", 4096);
+    const std::string first = commandLine.substr(0, commandLine.find('\0'));
+    if (!first.empty()) {
+        return {fileNamePart(first), false};
     }
-    char comm[64];
-    const ssize_t got = ::read(fd, comm, sizeof comm);
-    ::close(fd);
-    std::string name(comm, got > 0 ? static_cast<std::size_t>(got) : 0);
-    const std::size_t end = name.find('\n');
-    return end == std::string::npos ? name : name.substr(0, end);
+    constexpr std::size_t kCommKept = 15; // the kernel keeps 16 bytes, NUL included
+    std::string comm = readProcFile(procFd, pid, "comm", 64);
+    comm = comm.substr(0, comm.find('\n'));
+    const bool cut = comm.size() >= kCommKept;
+    return {std::move(comm), cut};
 }
 
 } // namespace
 
-void forEachRunningExecutable(const std::function<bool(const std::string&)>& visit) {
+void forEachRunningExecutable(const std::function<bool(const RunningExecutable&)>& visit) {
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) {
         const int error = errno;
@@ -70,8 +89,8 @@ void forEachRunningExecutable(const std::function<bool(const std::string&)>& vis
         if (!isPid(e->d_name)) {
             continue;
         }
-        const std::string name = executableName(::dirfd(proc), e->d_name);
-        if (!name.empty() && !visit(name)) {
+        const RunningExecutable executable = executableOf(::dirfd(proc), e->d_name);
+        if (!executable.name.empty() && !visit(executable)) {
             return;
         }
     }
