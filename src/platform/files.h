@@ -34,6 +34,8 @@ bool copyFile(const std::string& source, const std::string& target, bool failIfE
 bool copyPermissions(const std::string& source, const std::string& target);
 
 bool deleteFile(const std::string& path);
+// The system's error number of this thread's last failed file call.
+int lastFileError();
 bool fileExists(const std::string& path);
 bool renameFile(const std::string& source, const std::string& target);
 bool createFolder(const std::string& path);

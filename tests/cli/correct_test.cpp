@@ -110,12 +110,14 @@ TEST_F(CorrectCommand, ErrorsAndUsage) {
     const CliRun unreachable =
         cli({QStringLiteral("correct"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
              QStringLiteral("1"), QStringLiteral("--user"), QStringLiteral("x")});
-    EXPECT_EQ(unreachable.status, 1);
+    // Without a register nothing is checked: every slot fails, nothing is touched.
+    const QString unknown = QStringLiteral("failed: status unknown: the register could not be loaded");
+    EXPECT_EQ(unreachable.status, 3);
     EXPECT_EQ(unreachable.err, QStringLiteral("Socket Error # 10061\r\nConnection refused.\n"));
-    EXPECT_TRUE(unreachable.out.isEmpty());
+    EXPECT_EQ(unreachable.out, slotLine(0, unknown) + slotLine(1, unknown) + slotLine(2, unknown));
     const CliRun missingRegister =
         cli(QStringList{QStringLiteral("correct"), QStringLiteral("--address"), address} + account());
-    EXPECT_EQ(missingRegister.status, 1);
+    EXPECT_EQ(missingRegister.status, 3);
     EXPECT_TRUE(missingRegister.err.startsWith(QStringLiteral("Brak pliku //Upgrade/Velmar/CONC.xml na FTP !\n")));
     for (const QStringList& wrong :
          {QStringList{QStringLiteral("--port"), QStringLiteral("0")},

@@ -417,10 +417,19 @@ int correct(const QStringList& args, const Streams& io) {
     }
 
     reg::TMemTable table(QStringLiteral("MTab_"));
-    if (workstation.registerFile.isEmpty()) {
-        correction::LoadRegister(transfer, giveAccount, table);
-    } else {
-        workstation.load(table);
+    try {
+        if (workstation.registerFile.isEmpty()) {
+            correction::LoadRegister(transfer, giveAccount, table);
+        } else {
+            workstation.load(table);
+        }
+    } catch (const Error& e) {
+        // Nothing can be checked: every slot's status is unknown, nothing is touched.
+        std::fprintf(io.err, "%s\n", text::escapeControls(e.message(), true).toUtf8().constData());
+        for (const correction::SlotReport& r : correction::UnknownRegisterRun().reports) {
+            reportSlot(io, r);
+        }
+        return kIncomplete;
     }
     const correction::Workstation ws = workstation.lookUp(table);
     const auto statuses = correction::SlotStatuses(ws);

@@ -2,6 +2,7 @@
 
 #include "core/ftp/transfer_service.h"
 #include "core/probes/probes.h"
+#include "core/text/errors.h"
 #include "core/text/text_helpers.h"
 #include "platform/files.h"
 
@@ -20,6 +21,33 @@ QString updaterPath(const QString& executable) {
     return executable.left(executable.lastIndexOf(QLatin1Char('\\')) + 1) + QStringLiteral("UpdateRB.exe");
 }
 
+namespace {
+
+// Copies `source` to a new file `fresh` beside `target` and renames it over
+// `target` in one step: `target` is replaced whole or not at all, and never
+// written through (a hard link or a symbolic link stays as it was). Empty
+// when done, otherwise the failure with the system's reason.
+QString replaceByRename(const std::string& source, const QString& target, const std::function<bool()>& finish = {}) {
+    const QString fresh = target + QStringLiteral(".korekta-new");
+    const std::string freshNative = probes::nativePath(fresh);
+    const std::string targetNative = probes::nativePath(target);
+    platform::deleteFile(freshNative); // a leftover of a run that was cut short
+    QString failure;
+    if (!platform::copyFile(source, freshNative, true)) {
+        failure = fileError("write", fresh, platform::lastFileError()).message();
+    } else if (finish && !finish()) {
+        failure = fileError("write", fresh, platform::lastFileError()).message();
+    } else if (!platform::renameFile(freshNative, targetNative)) {
+        failure = fileError("replace", target, platform::lastFileError()).message();
+    }
+    if (!failure.isEmpty()) {
+        platform::deleteFile(freshNative);
+    }
+    return failure;
+}
+
+} // namespace
+
 InstallResult InstallSlot(const QString& executable, const QString& tempCopy, std::int64_t serverSize) {
     const auto failed = [](const QString& reason) { return InstallResult{false, reason}; };
     if (executable.isEmpty()) {
@@ -37,19 +65,21 @@ InstallResult InstallSlot(const QString& executable, const QString& tempCopy, st
                 .arg(downloaded ? QString::number(*downloaded) : QStringLiteral("0"), QString::number(serverSize)));
     }
     const bool replacing = platform::fileExists(exe);
-    const QString backup = backupPath(executable);
-    if (replacing && !probes::CopyFileOver(executable, backup, false)) {
-        return failed(QStringLiteral("cannot write the backup ") + backup); // no backup, no replacement
+    // The backup first: no backup, no replacement. The old ".exx" stays
+    // until the new one is complete.
+    if (replacing) {
+        if (const QString failure = replaceByRename(exe, backupPath(executable)); !failure.isEmpty()) {
+            return failed(failure);
+        }
     }
-    const QString staging = executable + QStringLiteral(".korekta-new");
-    const std::string stagingNative = probes::nativePath(staging);
-    platform::deleteFile(stagingNative);
     // The new build takes the permissions of the program it replaces (its
     // executable bit included), not those of the download.
-    if (!probes::CopyFileOver(tempCopy, staging, false) ||
-        (replacing && !platform::copyPermissions(exe, stagingNative)) || !platform::renameFile(stagingNative, exe)) {
-        platform::deleteFile(stagingNative);
-        return failed(QStringLiteral("cannot put the new build in place of ") + executable);
+    const QString staging = executable + QStringLiteral(".korekta-new");
+    const std::string stagingNative = probes::nativePath(staging);
+    const auto keepPermissions = [&] { return !replacing || platform::copyPermissions(exe, stagingNative); };
+    if (const QString failure = replaceByRename(probes::nativePath(tempCopy), executable, keepPermissions);
+        !failure.isEmpty()) {
+        return failed(failure);
     }
     const std::string updater = probes::nativePath(updaterPath(executable));
     if (platform::fileExists(updater)) {
@@ -128,6 +158,15 @@ CorrectionResult RefusedRun(const std::array<TStKor, kSlots>& statuses) {
     return result;
 }
 
+CorrectionResult UnknownRegisterRun() {
+    CorrectionResult result;
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        result.reports.push_back(
+            {slot, SlotOutcome::Failed, QStringLiteral("status unknown: the register could not be loaded")});
+    }
+    return result;
+}
+
 CorrectionResult CorrectSlots(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount,
                               std::array<TStKor, kSlots> statuses, const std::array<QString, kSlots>& paths,
                               const std::function<void(const SlotReport&)>& reported) {
@@ -157,6 +196,12 @@ CorrectionResult CorrectSlots(ftp::TransferService& transfer, const ftp::Account
             platform::deleteFile(tempNative);
         }
         const std::int64_t serverSize = FetchFile(transfer, giveAccount, QLatin1String(kRemoteFolder) + name, tempCopy);
+        // The last refresh may be a second old: a program started since then
+        // is not replaced under its feet.
+        if (probes::IsProcessRunning(name)) {
+            report({slot, SlotOutcome::Failed, QStringLiteral("the program was started")});
+            continue;
+        }
         const InstallResult installed = InstallSlot(executable, tempCopy, serverSize);
         report({slot, installed ? SlotOutcome::Updated : SlotOutcome::Failed, installed.reason});
     }

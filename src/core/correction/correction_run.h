@@ -71,10 +71,15 @@ int FirstRunningSlot(const std::array<TStKor, kSlots>& statuses);
 // failed because a program runs. Nothing is touched.
 CorrectionResult RefusedRun(const std::array<TStKor, kSlots>& statuses);
 
+// The report of a run without a loaded register: every slot's status is
+// unknown, so every slot failed and nothing is touched.
+CorrectionResult UnknownRegisterRun();
+
 // The run after its checks (no program running): for slot 0, 1 and 2, when
 // its status is stpAKT, a 500 ms pause, the server's build fetched from
 // "//Upgrade/Velmar/" into the temporary folder through `transfer` with the
-// account, and InstallSlot. Each slot is reported through `reported` as soon
+// account, a fresh look whether its program has been started since (then
+// it is not replaced and fails), and InstallSlot. Each slot is reported through `reported` as soon
 // as it is done. A failure of the transfer service (no connection, a broken
 // session) ends the run at that slot and goes on to the caller.
 CorrectionResult CorrectSlots(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount,

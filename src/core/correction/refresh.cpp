@@ -4,7 +4,9 @@
 #include "core/probes/probes.h"
 #include "core/register/field_text.h"
 #include "core/register/mem_table.h"
+#include "core/text/errors.h"
 #include "core/text/format_settings.h"
+#include "core/text/short_text.h"
 #include "core/text/text_helpers.h"
 #include "platform/files.h"
 
@@ -77,7 +79,15 @@ std::array<TStKor, kSlots> SlotStatuses(const Workstation& ws) {
 }
 
 QString temporaryFolder() {
-    return text::WithTrailingBackslash(QString::fromStdString(platform::temporaryFolder()));
+    const QString folder = QString::fromStdString(platform::temporaryFolder());
+    // The path goes through the workstation's 8-bit code page: a letter it
+    // lacks would turn the path into another one.
+    if (text::fromAnsi(text::toAnsi(folder)) != folder) {
+        throw Error(QStringLiteral("The temporary folder \"%1\" cannot be used: its name has characters outside the "
+                                   "workstation's code page.")
+                        .arg(folder));
+    }
+    return text::WithTrailingBackslash(folder);
 }
 
 std::int64_t FetchFile(ftp::TransferService& transfer, const ftp::AccountGiver& giveAccount, const QString& remote,

@@ -165,6 +165,10 @@ bool copyPermissions(const std::string& source, const std::string& target) {
     return ::stat(source.c_str(), &st) == 0 && ::chmod(target.c_str(), st.st_mode & 07777) == 0;
 }
 
+int lastFileError() {
+    return errno;
+}
+
 bool deleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

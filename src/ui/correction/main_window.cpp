@@ -12,6 +12,7 @@
 #include "ui/ftp/transfer_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -24,11 +25,21 @@ const QColor kBackground(0xF5, 0xF8, 0xFA);
 const QColor kPanelColour(0xCE, 0xE0, 0xF2);
 const QColor kTextColour(0x4D, 0x6F, 0x95);
 
-// Marks the window busy for the length of its own transfer.
+// Marks the window busy for the length of its own transfer. The window
+// blocks while it waits on the network, so input given meanwhile waits in
+// the queue: it is let through while the window is still busy, which drops
+// it, and input given after the transfer works at once.
 class BusyScope {
 public:
     explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
+    ~BusyScope() {
+        try {
+            QCoreApplication::processEvents();
+        } catch (...) {
+            // Handlers are guarded; nothing may leave a destructor.
+        }
+        busy_ = false;
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
@@ -181,14 +192,10 @@ ftp::TransferService& TForm64::transfer() {
 void TForm64::FormShow() {
     {
         BusyScope busy(busy_);
-        startPressedDuringDownload_ = false;
         LoadRegister();
     }
     RefreshStatus();
-    // START pressed during the download ends the refresh cycle all the same.
-    if (!startPressedDuringDownload_) {
-        Tmr->start();
-    }
+    Tmr->start();
 }
 
 void TForm64::FormClose() {
@@ -202,11 +209,17 @@ void TForm64::LoadRegister() {
 
 void TForm64::RefreshStatus() {
     const probes::ProcessListScope oneProcessList;
-    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
-        SetSystemStatus(slot, TStKor::stpNULL);
-    }
+    // Every slot starts at stpNULL; a label changes only where the outcome
+    // differs from what it shows, so a refresh that changes nothing repaints nothing.
+    std::array<TStKor, kSlots> next{TStKor::stpNULL, TStKor::stpNULL, TStKor::stpNULL};
     LookupWorkstation(probes::LocalIPAddress());
-    CheckExecutables();
+    CheckSlots(workstation_, [&next](std::uint8_t slot, TStKor status) { next[slot] = status; });
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        if (!statusesShown_ || next[slot] != statuses_[slot]) {
+            SetSystemStatus(slot, next[slot]);
+        }
+    }
+    statusesShown_ = true;
 }
 
 void TForm64::LookupWorkstation(const QString& address) {
@@ -232,11 +245,23 @@ void TForm64::SBt_ZamClick() {
 }
 
 void TForm64::SBt_StartClick() {
-    Tmr->stop();
     if (busy_) {
-        // Clicks that reach the window during its own transfer are ignored;
-        // pressed during the register download, START still ends the refresh cycle.
-        startPressedDuringDownload_ = true;
+        return; // input during the window's own transfer is dropped
+    }
+    Tmr->stop();
+    // Every way out restarts the periodic refresh, so that a program that
+    // ended is seen within a second; without a register there is none.
+    struct RestartRefresh {
+        TForm64& w;
+        ~RestartRefresh() {
+            if (w.MTab_.Active()) {
+                w.Tmr->start();
+            }
+        }
+    } restart{*this};
+    if (!MTab_.Active()) {
+        // Nothing was checked: no claim of success.
+        text::ShowInfo(UnknownRegisterRun().closingMessage());
         return;
     }
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {

@@ -111,7 +111,7 @@ private:
     ftp::StoredAccount account_;
     bool placed_ = false;
     bool busy_ = false;
-    bool startPressedDuringDownload_ = false;
+    bool statusesShown_ = false; // the labels show statuses_ (not yet before the first refresh)
 };
 
 } // namespace korekta::correction

@@ -152,10 +152,12 @@ TEST_F(MainJob, RegisterMissingOnTheServer) {
     EXPECT_TRUE(presenter.entries[1].text.startsWith(QStringLiteral("Cannot open file \"")));
     EXPECT_FALSE(form.Tmr->isActive());
     EXPECT_EQ(form.ProdAStt, TStKor::stpBrak);
-    // START then only shows its closing message.
+    // START then claims nothing: every program's status is unknown.
     start();
     EXPECT_EQ(presenter.entries.back(),
-              (Entry{MessageKind::Information, QStringLiteral("Wykonano korektę Serwera Aktualizacji !")}));
+              (Entry{MessageKind::Information, QStringLiteral("Korekta niepełna ! Nie zaktualizowano: ZIDOROZOD, "
+                                                              "VADUDO ZOVA., RIVOZODUVUD")}));
+    EXPECT_FALSE(form.Tmr->isActive()); // no register, no refresh
 }
 
 TEST_F(MainJob, StartWithEverythingCurrent) {
@@ -171,7 +173,7 @@ TEST_F(MainJob, StartWithEverythingCurrent) {
         EXPECT_EQ(readFile(exe[slot]), "old build " + QByteArray::number(slot));
         EXPECT_FALSE(QFile::exists(backupPath(exe[slot])));
     }
-    EXPECT_FALSE(form.Tmr->isActive());
+    EXPECT_TRUE(form.Tmr->isActive()); // the refresh goes on
 }
 
 TEST_F(MainJob, StartRefusedWhileAProgramRuns) {
@@ -186,7 +188,7 @@ TEST_F(MainJob, StartRefusedWhileAProgramRuns) {
                   {MessageKind::Information, QStringLiteral("Należy wcześniej wyjść z programu VADUDO ZOVA. !")}}));
     EXPECT_EQ(readFile(exe[2]), QByteArray("old build 2"));
     EXPECT_EQ(form.RejsAStt, TStKor::stpAKT);
-    EXPECT_FALSE(form.Tmr->isActive());
+    EXPECT_TRUE(form.Tmr->isActive()); // a refusal restarts the refresh too
 }
 
 TEST_F(MainJob, StartCorrectsTheOutOfDateSlots) {
@@ -214,7 +216,7 @@ TEST_F(MainJob, StartCorrectsTheOutOfDateSlots) {
     EXPECT_FALSE(QFile::exists(exe[2] + QStringLiteral(".korekta-new")));
     EXPECT_EQ(form.L_Rejs->text(), QStringLiteral("OK !"));
     EXPECT_EQ(readFile(exe[0]), QByteArray("old build 0"));
-    EXPECT_FALSE(form.Tmr->isActive());
+    EXPECT_TRUE(form.Tmr->isActive());
     EXPECT_GE(ticks.slept, 500u + 2000u);
 }
 
@@ -254,6 +256,9 @@ TEST_F(MainJob, AServerThatDropsTheConnectionMidDownload) {
                       .reset = false});
     script.push_back({.reset = true});
     test::ScriptedFtpServer scripted({script});
+    publishRegister(allRows());
+    show();
+    presenter.entries.clear();
     form.RejsAStt = TStKor::stpAKT;
     form.RejsFLL = windowsPath(exe[2]);
     transfer.FTP1.Port = scripted.port();
@@ -265,7 +270,7 @@ TEST_F(MainJob, AServerThatDropsTheConnectionMidDownload) {
     EXPECT_FALSE(QFile::exists(backupPath(exe[2])));
     EXPECT_EQ(form.RejsAStt, TStKor::stpAKT);
     EXPECT_FALSE(form.transferRunning());
-    EXPECT_FALSE(form.Tmr->isActive());
+    EXPECT_TRUE(form.Tmr->isActive()); // a failed run restarts the refresh too
 }
 
 TEST_F(MainJob, ClicksAreIgnoredDuringTheWindowsOwnTransfer) {
@@ -279,8 +284,8 @@ TEST_F(MainJob, ClicksAreIgnoredDuringTheWindowsOwnTransfer) {
     form.show();
     form.setTransferService(&transfer, account);
     bool checked = false;
-    // During the register download: START, Zamknij and the close box do nothing,
-    // and the timer is not started afterwards.
+    // During the register download: START, Zamknij and the close box do
+    // nothing; the refresh cycle starts as usual afterwards.
     QTimer::singleShot(0, &form, [&] {
         EXPECT_TRUE(form.transferRunning());
         form.SBt_StartClick();
@@ -291,7 +296,7 @@ TEST_F(MainJob, ClicksAreIgnoredDuringTheWindowsOwnTransfer) {
     form.FormShow();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.Tmr->isActive());
+    EXPECT_TRUE(form.Tmr->isActive());
     EXPECT_EQ(form.RejsAStt, TStKor::stpAKT);
     EXPECT_TRUE(presenter.entries.empty());
     form.hide();
