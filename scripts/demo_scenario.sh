@@ -3,19 +3,23 @@
 # folder, a real FTP server (pyftpdlib) on 127.0.0.1 port 21 with the built-in
 # demo account, and the program's main window.
 #
-#   scripts/demo_scenario.sh KOREKTA KOREKTA_CLI [--check]
+#   scripts/demo_scenario.sh KOREKTA KOREKTA_CLI [--check | --late-click]
 #
 # With a display the window opens for the operator. Without one the program
 # runs under Xvfb: a screenshot after the first refresh, START pressed with
 # xdotool, the closing dialog closed, a second screenshot; both paths and the
 # workstation folder before and after are printed. --check verifies the
 # files afterwards (exit 1 when wrong, 77 when this machine cannot run it).
+# --late-click serves the register slowly and clicks START and "Zamknij"
+# while the window waits for it: neither may act once the download is over,
+# and START clicked afterwards must work at once.
 set -euo pipefail
 program="$1"
 cli="$2"
 check="${3:-}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
-skip() { echo "demo: $*" >&2; exit "$([ "$check" = --check ] && echo 77 || echo 1)"; }
+skip() { echo "demo: $*" >&2; exit "$([ -n "$check" ] && echo 77 || echo 1)"; }
+fail() { echo "check: $*" >&2; exit 1; }
 
 demo="${KOREKTA_DEMO_DIR:-$here/build/demo}"
 rm -rf "$demo"
@@ -65,7 +69,10 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 
 trap cleanup EXIT
 
 # The update server on port 21 with the demo account built into the program.
-/usr/bin/python3 "$here/tests/support/pyftpd_server.py" "$srv" korekta demo-haslo 21 > "$demo/ftp.port" 2> "$demo/ftp.log" &
+fault=""
+[ "$check" = --late-click ] && fault="slow:CONC.xml"
+KOREKTA_FTP_FAULT="$fault" /usr/bin/python3 "$here/tests/support/pyftpd_server.py" "$srv" korekta demo-haslo 21 \
+    > "$demo/ftp.port" 2> "$demo/ftp.log" &
 pids+=("$!")
 for _ in $(seq 50); do [ -s "$demo/ftp.port" ] && break; sleep 0.1; done
 [ -s "$demo/ftp.port" ] || skip "port 21 cannot be bound: $(tail -n 1 "$demo/ftp.log")"
@@ -75,7 +82,7 @@ echo "workstation $ws before:"
 listing
 
 export TEMP="$demo/temp"
-if [ -n "${DISPLAY:-}" ] && [ "$check" != --check ] && xdpyinfo >/dev/null 2>&1; then
+if [ -n "${DISPLAY:-}" ] && [ -z "$check" ] && xdpyinfo >/dev/null 2>&1; then
     "$program"
     echo "workstation $ws after:"
     listing
@@ -104,8 +111,34 @@ wait_for_window() {
 }
 
 QT_QPA_PLATFORM=xcb "$program" > "$demo/program.log" 2>&1 &
-pids+=("$!")
+program_pid=$!
+pids+=("$program_pid")
 window=$(wait_for_window '^\*\*\*$' 150 "the main window did not appear")
+
+if [ "$check" = --late-click ]; then
+    # START, then "Zamknij": while the register download waits on the
+    # server, and again in the pause after it, while the window still blocks.
+    click_start_and_close() {
+        xdotool mousemove --window "$window" 399 217 click 1
+        xdotool mousemove --window "$window" 485 219 click 1
+    }
+    sleep 0.5
+    click_start_and_close
+    for _ in $(seq 100); do [ -s "$demo/temp/CONC.xml" ] && break; sleep 0.05; done
+    [ -s "$demo/temp/CONC.xml" ] || fail "the register never arrived"
+    click_start_and_close
+    sleep 4 # the rest of the transfer's pause and the first refresh
+    kill -0 "$program_pid" 2>/dev/null || fail "\"Zamknij\" clicked during the download closed the program"
+    [ -z "$(xdotool search --name '^Information$' 2>/dev/null || true)" ] ||
+        fail "START clicked during the download ran the correction"
+    grep -q old "$ws/Produkcja/ps.exe" || fail "START clicked during the download replaced a program"
+    # START after the download works at once.
+    xdotool mousemove --window "$window" 399 217 click 1
+    wait_for_window '^Information$' 300 "START after the download did nothing" > /dev/null
+    grep -q NEW "$ws/Produkcja/ps.exe" || fail "START after the download did not correct"
+    echo "check: passed"
+    exit 0
+fi
 
 # The first refresh follows the register download and its 2-second pause.
 for _ in $(seq 100); do

@@ -12,7 +12,10 @@ namespace {
 
 class PyFtpd final : public RealFtpServer {
 public:
-    PyFtpd() {
+    explicit PyFtpd(const QString& fault) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KOREKTA_FTP_FAULT"), fault);
+        process_.setProcessEnvironment(env);
         process_.start(
             QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(KOREKTA_SOURCE_DIR "/tests/support/pyftpd_server.py"), root(), user(), password()});
@@ -141,8 +144,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<RealFtpServer> startPyFtpd() {
-    return std::make_unique<PyFtpd>();
+std::unique_ptr<RealFtpServer> startPyFtpd(const QString& fault) {
+    return std::make_unique<PyFtpd>(fault);
 }
 std::unique_ptr<RealFtpServer> startVsftpd() {
     return std::make_unique<Vsftpd>();

@@ -33,8 +33,10 @@ protected:
     QProcess process_;
 };
 
-// Debian's python3-pyftpdlib, run with /usr/bin/python3.
-std::unique_ptr<RealFtpServer> startPyFtpd();
+// Debian's python3-pyftpdlib, run with /usr/bin/python3; `fault` ("lie:NAME",
+// "short:NAME" or "drop:NAME") makes it misbehave for one file, as
+// pyftpd_server.py describes.
+std::unique_ptr<RealFtpServer> startPyFtpd(const QString& fault = {});
 // vsftpd, which needs root to add its local user; LIST only, no MLSD.
 std::unique_ptr<RealFtpServer> startVsftpd();
 

@@ -13,7 +13,9 @@
 #include "ui/dialogs/error_boundary.h"
 #include "ui/ftp/transfer_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -299,5 +301,42 @@ TEST_F(MainJob, ClicksAreIgnoredDuringTheWindowsOwnTransfer) {
     EXPECT_TRUE(form.Tmr->isActive());
     EXPECT_EQ(form.RejsAStt, TStKor::stpAKT);
     EXPECT_TRUE(presenter.entries.empty());
+    form.hide();
+}
+
+TEST_F(MainJob, ARefreshThatChangesNothingRepaintsNothing) {
+    publishRegister(allRows());
+    show();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    for (QLabel* label : {form.L_Prod, form.L_Mang, form.L_Rejs}) {
+        label->installEventFilter(&counter);
+    }
+    // On screen, without the window starting a cycle of its own.
+    const ftp::StoredAccount account{ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKey1),
+                                     ftp::StoreScrambled(server->user(), kKey1),
+                                     ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2};
+    form.setTransferService(nullptr, {});
+    form.QWidget::show();
+    form.setTransferService(&transfer, account);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(counter.paints, 0) << "the labels are painted once shown";
+    counter.paints = 0;
+    form.RefreshStatus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    // A status that changes is shown at once.
+    setDate(exe[0], QDateTime(QDate(2022, 1, 10), QTime(9, 0)));
+    form.RefreshStatus();
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(form.L_Prod->text(), QStringLiteral("OK !"));
     form.hide();
 }
