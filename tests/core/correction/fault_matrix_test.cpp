@@ -60,6 +60,8 @@ struct FaultCase {
     BackupEnd backup;
     // The closing message, or the start of the error the run raised.
     QString outcome;
+    // Part of slot 2's reported reason, where the run reports one.
+    QString reason = {};
 };
 
 const QByteArray kNewBuild = QByteArray("new build 2 ") + QByteArray(300 * 1024, 'n');
@@ -136,7 +138,8 @@ TEST(FaultMatrix, EveryExecutableEndsOldOrNewWithItsLastGoodBackup) {
          },
          ExeEnd::Unchanged,
          BackupEnd::Unchanged,
-         failedRun},
+         failedRun,
+         QStringLiteral("the program was started")},
         {"a temporary folder outside the code page",
          {},
          [](Scene& s) {
@@ -163,7 +166,8 @@ TEST(FaultMatrix, EveryExecutableEndsOldOrNewWithItsLastGoodBackup) {
          },
          ExeEnd::Unchanged,
          BackupEnd::Unchanged,
-         failedRun},
+         failedRun,
+         QStringLiteral("No space left on device")},
         {"an immutable executable folder",
          {},
          [root](Scene& s) {
@@ -176,7 +180,8 @@ TEST(FaultMatrix, EveryExecutableEndsOldOrNewWithItsLastGoodBackup) {
          },
          ExeEnd::Unchanged,
          BackupEnd::Unchanged,
-         failedRun},
+         failedRun,
+         QStringLiteral("Operation not permitted")},
     };
     const QByteArray previousTemp = qgetenv("TEMP");
     for (const FaultCase& c : cases) {
@@ -212,16 +217,22 @@ TEST(FaultMatrix, EveryExecutableEndsOldOrNewWithItsLastGoodBackup) {
         transfer.FTP1.TimeLimitMs = 5000;
         const auto account = ftp::giveClearAccount(QStringLiteral("127.0.0.1"), server->user(), server->password());
         QString outcome;
+        QString reason;
         try {
             outcome = CorrectSlots(transfer, account, {TStKor::stpOK, TStKor::stpOK, TStKor::stpAKT},
                                    {test::windowsPath(exe[0]), test::windowsPath(exe[1]), test::windowsPath(exe[2])},
-                                   [](const SlotReport&) {})
+                                   [&reason](const SlotReport& r) {
+                                       if (r.slot == 2) {
+                                           reason = r.reason;
+                                       }
+                                   })
                           .closingMessage();
         } catch (const Error& e) {
             outcome = e.message();
         }
         qputenv("TEMP", previousTemp);
         EXPECT_TRUE(outcome.startsWith(c.outcome)) << outcome.toStdString();
+        EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
         EXPECT_EQ(readFile(scene.exe), c.exe == ExeEnd::NewBuild ? kNewBuild : exeBefore);
         EXPECT_EQ(readFile(scene.backup), c.backup == BackupEnd::OldBuild ? exeBefore : backupBefore);
         EXPECT_EQ(QFile::exists(scene.updater), c.exe != ExeEnd::NewBuild) << "UpdateRB.exe goes only on success";
