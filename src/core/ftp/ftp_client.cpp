@@ -7,7 +7,6 @@
 #include "platform/tcp_socket.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 namespace korekta::ftp {
@@ -525,15 +524,15 @@ void FtpClient::Get(const QString& remotePath, const QString& localPath, bool ca
             QStringLiteral("RETR ") + remotePath,
             [&](const char* piece, std::size_t length) {
                 if (!file->write(piece, length)) {
-                    throw fileError("write", localPath, errno);
+                    throw fileError("write", localPath, platform::lastFileError());
                 }
             },
             expectedSize, remotePath);
         if (!file->close()) {
-            throw fileError("write", localPath, errno);
+            throw fileError("write", localPath, platform::lastFileError());
         }
         if (replacing && !platform::renameFile(target, local)) {
-            throw fileError("replace", localPath, errno);
+            throw fileError("replace", localPath, platform::lastFileError());
         }
     } catch (...) {
         file.reset();

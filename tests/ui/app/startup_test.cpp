@@ -32,8 +32,9 @@ TEST(Startup, ClosingTheMainWindowEndsTheLoop) {
     app::ProgramWindows windows;
     windows.mainWindow().show();
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // the close did not end the loop
-    QMetaObject::invokeMethod(
-        &windows.mainWindow(), [&] { windows.mainWindow().SBt_ZamClick(); }, Qt::QueuedConnection);
+    // "Zamknij" once the window's first register download (refused here) is
+    // over: clicked during it, it would be dropped.
+    QTimer::singleShot(500, &windows.mainWindow(), [&] { windows.mainWindow().SBt_ZamClick(); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(windows.mainWindow().isVisible());
 }

@@ -4,6 +4,8 @@
 
 #include "platform/processes.h"
 
+#if !defined(_WIN32) // looking as another user is the posix layer's own case
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,3 +95,5 @@ TEST(Processes, OtherUsersProgramsAreFoundWithoutRights) {
     EXPECT_TRUE(has("LongProgramNameForTest.exe|0")) << "from the command line";
     EXPECT_TRUE(has("LongProgramName|1")) << "the kernel's 15 bytes, marked as a prefix";
 }
+
+#endif
