@@ -13,6 +13,7 @@ packages=(
     xvfb xdotool imagemagick x11-utils
     fonts-wine fontconfig
     clang-format
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

@@ -18,5 +18,8 @@ cmake --build "$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
-# ctest prints its own summary line last ("100% tests passed, 0 tests failed out of N").
 ctest --output-on-failure --timeout 600
+cd ..
+
+# The platform layer for Windows, cross-built with MinGW and run under Wine.
+bash scripts/test-windows.sh

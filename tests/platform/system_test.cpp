@@ -79,9 +79,10 @@ TEST(PlatformSystem, OwnProcessIsListed) {
 TEST(PlatformSystem, TicksAndTones) {
     TickSource& ticks = systemTicks();
     const std::uint32_t start = ticks.now();
-    ticks.sleep(50);
+    ticks.sleep(100);
+    // The counter moves in steps of the system's clock tick (10 to 16 ms).
     const std::uint32_t elapsed = ticks.now() - start; // modulo 2^32
-    EXPECT_GE(elapsed, 40u);
+    EXPECT_GE(elapsed, 70u);
     EXPECT_LT(elapsed, 5000u);
     const auto device = makeSystemToneDevice();
     ASSERT_TRUE(device);
