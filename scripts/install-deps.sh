@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libxml2-dev zlib1g-dev
+    libxml2-dev zlib1g-dev libmspack-dev
+    gcab cabextract
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     python3 python3-pyftpdlib vsftpd curl libxml2-utils clang libclang-rt-14-dev
     xvfb xdotool imagemagick x11-utils

@@ -1,5 +1,7 @@
 #include "cli_commands.h"
 
+#include "core/compress/cab_components.h"
+#include "core/compress/cabinet_reader.h"
 #include "core/correction/correction_run.h"
 #include "core/correction/refresh.h"
 #include "core/ftp/account.h"
@@ -390,6 +392,93 @@ void reportSlot(const Streams& io, const correction::SlotReport& r) {
 
 // correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]:
 // the main job without a window, as START does it.
+// cab pack [--none] [--progress] ARCHIVE FILE... | list ARCHIVE | extract [--overwrite] [--progress] ARCHIVE DIR
+int cabinet(const QStringList& args, const Streams& io) {
+    if (args.isEmpty()) {
+        return -1;
+    }
+    const QString& what = args[0];
+    bool none = false;
+    bool progress = false;
+    bool overwrite = false;
+    qsizetype i = 1;
+    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+        if (args[i] == QLatin1String("--none") && what == QLatin1String("pack")) {
+            none = true;
+        } else if (args[i] == QLatin1String("--overwrite") && what == QLatin1String("extract")) {
+            overwrite = true;
+        } else if (args[i] == QLatin1String("--progress") && what != QLatin1String("list")) {
+            progress = true;
+        } else {
+            return -1;
+        }
+    }
+    const QStringList rest = args.mid(i);
+    const auto report = [&io](bool compressor) {
+        return [&io, compressor](compress::TCustomCabComponent&, std::uint16_t code) {
+            std::fprintf(io.err, "cabinet error %d: %s\n", int(code),
+                         compress::TCustomCabComponent::errorText(compressor, code).toUtf8().constData());
+        };
+    };
+    const auto showProgress = [&io](compress::TCustomCabComponent&, const QString& name, std::int32_t index,
+                                    std::int64_t size, std::int64_t total) {
+        std::fprintf(io.err, "%d\t%s\t%lld\t%lld\n", index, text::escapeControls(name).toUtf8().constData(),
+                     static_cast<long long>(size), static_cast<long long>(total));
+    };
+    if (what == QLatin1String("pack") && rest.size() >= 2) {
+        compress::TCabCompress packer;
+        packer.FileName = rest[0];
+        packer.CompressionType =
+            none ? compress::TCabCompressionType::cctNone : compress::TCabCompressionType::cctMSZIP;
+        packer.OnError = report(true);
+        if (progress) {
+            packer.OnProgress = showProgress;
+        }
+        for (const QString& file : rest.mid(1)) {
+            packer.AddFile(file);
+        }
+        return packer.Compress() ? kOk : kFailed;
+    }
+    if (what == QLatin1String("list") && rest.size() == 1) {
+        compress::TCabDeCompress reader;
+        reader.OnError = report(false);
+        reader.FileName = rest[0];
+        if (compress::TCabDeCompress::IsCabFile(rest[0])) {
+            reader.Refresh();
+        } else {
+            report(false)(reader, compress::cabread::kNotCabinet);
+            return kFailed;
+        }
+        if (reader.LastError() != 0) {
+            return kFailed;
+        }
+        for (const compress::TCabinetItem& item : reader.Items) {
+            io.line(QStringLiteral("%1\t%2\t%3")
+                        .arg(text::escapeControls(item.FileName), QString::number(item.FileSize),
+                             item.FileDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        }
+        return kOk;
+    }
+    if (what == QLatin1String("extract") && rest.size() == 2) {
+        compress::TCabDeCompress reader;
+        reader.FileName = rest[0];
+        reader.DestinationPath = rest[1];
+        reader.ForceDirectories = true;
+        reader.OverwriteFiles = overwrite;
+        reader.OnError = report(false);
+        reader.OnFileExists = [&io](compress::TCustomCabComponent&, const QString& path, bool& cancel) {
+            if (cancel) {
+                std::fprintf(io.err, "exists: %s\n", text::escapeControls(path).toUtf8().constData());
+            }
+        };
+        if (progress) {
+            reader.OnProgress = showProgress;
+        }
+        return reader.Extract(false) && reader.LastError() == 0 ? kOk : kFailed;
+    }
+    return -1;
+}
+
 int correct(const QStringList& args, const Streams& io) {
     WorkstationOptions workstation;
     AccountOptions account;
@@ -474,6 +563,14 @@ const std::map<QString, CommandEntry>& commands() {
            "the status of the three programs from a local register (slot, name, status, path)", status},
           2,
           4}},
+        {QStringLiteral("cab"),
+         {{"cab pack [--none] [--progress] ARCHIVE FILE... | cab list ARCHIVE | "
+           "cab extract [--overwrite] [--progress] ARCHIVE DIR",
+           "cabinet archives: pack files under their bare names (MSZIP, or stored with --none), list the entries "
+           "(name, size, date and time), extract every entry (existing files kept unless --overwrite)",
+           cabinet},
+          1,
+          -1}},
         {QStringLiteral("correct"),
          {{"correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]",
            "the main job without a window: download the register (built-in account unless one is given), "
