@@ -37,6 +37,10 @@ bool deleteFile(const std::string& path);
 // The system's error number of this thread's last failed file call.
 int lastFileError();
 bool fileExists(const std::string& path);
+// What is at a path, a link not followed: a link counts as a link whatever
+// it points at (or when it points nowhere).
+enum class PathKind { Missing, Folder, File, Link };
+PathKind pathKind(const std::string& path);
 bool renameFile(const std::string& source, const std::string& target);
 bool createFolder(const std::string& path);
 

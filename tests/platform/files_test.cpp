@@ -149,3 +149,20 @@ TEST(PlatformFiles, PathsByDesign) {
     EXPECT_EQ(nativePath("C:\\Prod\\Prod.exe"), kWindows ? "C:\\Prod\\Prod.exe" : "/Prod/Prod.exe");
     EXPECT_EQ(nativePath("relative\\x.txt"), kWindows ? "relative\\x.txt" : "relative/x.txt");
 }
+
+TEST(PlatformFiles, PathKinds) {
+    ScratchFolder dir;
+    write(dir / "file.txt", "x");
+    EXPECT_EQ(pathKind(dir / "file.txt"), PathKind::File);
+    EXPECT_EQ(pathKind(utf8(dir.path())), PathKind::Folder);
+    EXPECT_EQ(pathKind(dir / "missing"), PathKind::Missing);
+    // A link is a link, also when it points nowhere; where links cannot be
+    // made (Windows without the right), the row is left out.
+    std::error_code error;
+    std::filesystem::create_symlink(std::filesystem::u8path(dir / "nowhere"), std::filesystem::u8path(dir / "link"),
+                                    error);
+    if (!error) {
+        EXPECT_EQ(pathKind(dir / "link"), PathKind::Link);
+        EXPECT_FALSE(fileExists(dir / "link"));
+    }
+}

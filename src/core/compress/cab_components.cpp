@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <sys/stat.h>
 
 namespace korekta::compress {
 namespace {
@@ -41,19 +40,6 @@ bool isSafeStoredName(const QByteArray& name) {
         }
     }
     return true;
-}
-
-// What is at a native path, links not followed.
-enum class Kind { Missing, Folder, File, Link };
-Kind kindOf(const std::string& native) {
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) {
-        return Kind::Missing;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        return Kind::Link;
-    }
-    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
 }
 
 QString withBackslash(const QString& folder) {
@@ -357,15 +343,16 @@ bool TCabDeCompress::extractEntry(std::size_t index, const CabinetFileEntry& ent
     QString walk = base;
     for (const QString& part : parts) {
         walk += part + QLatin1Char('\\');
-        const Kind kind = kindOf(probes::nativePath(walk));
-        if (kind == Kind::Link || kind == Kind::File) {
+        const platform::PathKind kind = platform::pathKind(probes::nativePath(walk));
+        if (kind == platform::PathKind::Link || kind == platform::PathKind::File) {
             recordError(cabread::kTarget); // never through a link, never over a file
             recordError(cabread::kAborted);
             return false;
         }
-        folderMissing = folderMissing || kind == Kind::Missing;
+        folderMissing = folderMissing || kind == platform::PathKind::Missing;
     }
-    if (folderMissing || kindOf(probes::nativePath(base.isEmpty() ? QStringLiteral(".") : base)) == Kind::Missing) {
+    if (folderMissing || platform::pathKind(probes::nativePath(base.isEmpty() ? QStringLiteral(".") : base)) ==
+                             platform::PathKind::Missing) {
         bool cancel = !ForceDirectories;
         if (OnFolderRequired) {
             OnFolderRequired(*this, shownFolder, cancel);
@@ -384,7 +371,7 @@ bool TCabDeCompress::extractEntry(std::size_t index, const CabinetFileEntry& ent
     }
     const QString target = base + name;
     const std::string targetNative = probes::nativePath(target);
-    if (kindOf(targetNative) != Kind::Missing) {
+    if (platform::pathKind(targetNative) != platform::PathKind::Missing) {
         bool cancel = !OverwriteFiles;
         if (OnFileExists) {
             OnFileExists(*this, target, cancel);

@@ -178,6 +178,17 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+PathKind pathKind(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return PathKind::Missing;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return PathKind::Link;
+    }
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
 bool renameFile(const std::string& source, const std::string& target) {
     return ::rename(source.c_str(), target.c_str()) == 0;
 }
