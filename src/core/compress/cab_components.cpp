@@ -342,8 +342,10 @@ bool TCabDeCompress::extractEntry(std::size_t index, const CabinetFileEntry& ent
     bool folderMissing = false;
     QString walk = base;
     for (const QString& part : parts) {
-        walk += part + QLatin1Char('\\');
+        walk += part;
+        // Without a trailing separator, which would make the system follow a link.
         const platform::PathKind kind = platform::pathKind(probes::nativePath(walk));
+        walk += QLatin1Char('\\');
         if (kind == platform::PathKind::Link || kind == platform::PathKind::File) {
             recordError(cabread::kTarget); // never through a link, never over a file
             recordError(cabread::kAborted);

@@ -220,7 +220,9 @@ void copyBytes(void* from, void* to, size_t bytes) {
     std::memmove(to, from, bytes);
 }
 
-int readerError(int mspackError) {
+// The reader's number for a libmspack error; `decompressing` tells a data
+// format error while decompressing from one in the cabinet's structure.
+int readerError(int mspackError, bool decompressing) {
     switch (mspackError) {
     case MSPACK_ERR_OK:
         return 0;
@@ -235,6 +237,8 @@ int readerError(int mspackError) {
     case MSPACK_ERR_DECRUNCH:
     case MSPACK_ERR_CHECKSUM:
         return cabread::kDecompression;
+    case MSPACK_ERR_DATAFORMAT:
+        return decompressing ? cabread::kDecompression : cabread::kCorrupt;
     default:
         return cabread::kCorrupt;
     }
@@ -271,7 +275,7 @@ int CabinetExtractor::open() {
     }
     state_->cabinet = state_->decompressor->open(state_->decompressor, state_->sys.cabinet.c_str());
     if (state_->cabinet == nullptr) {
-        return readerError(state_->decompressor->last_error(state_->decompressor));
+        return readerError(state_->decompressor->last_error(state_->decompressor), false);
     }
     for (mscabd_file* f = state_->cabinet->files; f != nullptr; f = f->next) {
         state_->files.push_back(f);
@@ -286,7 +290,7 @@ int CabinetExtractor::extract(std::size_t index, platform::OutputFile& target) {
     state_->sys.pending = &target;
     const int rc = state_->decompressor->extract(state_->decompressor, state_->files[index], kOutputName);
     state_->sys.pending = nullptr;
-    return readerError(rc);
+    return readerError(rc, true);
 }
 
 } // namespace korekta::compress

@@ -161,7 +161,8 @@ int CabinetWriter::addFile(const std::string& sourceNative, const QByteArray& st
     const QDateTime local = info.lastModified().toLocalTime();
     entry.date = dosDate(local);
     entry.time = dosTime(local);
-    entry.attributes = std::uint16_t((info.isWritable() ? 0 : 0x01) | 0x20) & cab::kAttributesKept;
+    const bool readOnly = !info.permissions().testFlag(QFileDevice::WriteOwner);
+    entry.attributes = std::uint16_t((readOnly ? 0x01 : 0) | 0x20) & cab::kAttributesKept;
     std::vector<char> buffer(256 * 1024);
     std::uint64_t read = 0;
     for (;;) {
