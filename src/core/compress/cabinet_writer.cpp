@@ -85,26 +85,44 @@ int CabinetWriter::emitBlock() {
     const unsigned char* data = input_.data();
     std::size_t size = input_.size();
     if (method_ == CabinetMethod::MsZip) {
+        // One deflate stream runs through the whole folder, so every block
+        // may refer back into the 32 KiB before it without the window being
+        // built again. Each block's data is completed (Z_BLOCK) and closed
+        // with an empty final block with fixed codes (10 bits), padded to a
+        // whole byte: a decoder sees one complete stream per block.
         z_stream& z = deflater_->z;
-        if (deflateReset(&z) != Z_OK ||
-            (!history_.empty() && deflateSetDictionary(&z, history_.data(), uInt(history_.size())) != Z_OK)) {
-            return cabwrite::kCompression;
-        }
         output_[0] = cab::kMsZipSignature[0];
         output_[1] = cab::kMsZipSignature[1];
         z.next_in = input_.data();
         z.avail_in = uInt(input_.size());
         z.next_out = output_.data() + 2;
         z.avail_out = uInt(output_.size() - 2);
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+        if (deflate(&z, Z_BLOCK) != Z_OK || z.avail_in != 0) {
             return cabwrite::kCompression;
         }
-        size = output_.size() - 2 - z.avail_out + 2;
+        unsigned pendingBytes = 0;
+        int pendingBits = 0;
+        constexpr int kFinalEmptyBlockBits = 10;
+        constexpr int kFinalEmptyBlock = 0x003; // BFINAL 1, fixed codes, end of block
+        if (deflatePending(&z, &pendingBytes, &pendingBits) != Z_OK ||
+            deflatePrime(&z, kFinalEmptyBlockBits, kFinalEmptyBlock) != Z_OK) {
+            return cabwrite::kCompression;
+        }
+        const int padding = (8 - (pendingBits + kFinalEmptyBlockBits) % 8) % 8;
+        if (padding > 0 && deflatePrime(&z, padding, 0) != Z_OK) {
+            return cabwrite::kCompression;
+        }
+        // Out with the pending bytes; there is no input, so nothing else is written.
+        const int rc = deflate(&z, Z_BLOCK);
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || deflatePending(&z, &pendingBytes, &pendingBits) != Z_OK ||
+            pendingBytes != 0 || pendingBits != 0) {
+            return cabwrite::kCompression;
+        }
+        size = output_.size() - z.avail_out;
         data = output_.data();
         if (size > cab::kMaxBlockOutput) {
             return cabwrite::kCompression;
         }
-        history_.assign(input_.begin(), input_.end());
     }
     unsigned char header[cab::kDataHeaderSize];
     cab::put32(header, cab::blockChecksum(data, std::uint16_t(size), std::uint16_t(input_.size())));

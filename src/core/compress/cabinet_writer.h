@@ -78,8 +78,7 @@ private:
     std::vector<Entry> entries_;
     std::string spillPath_;
     std::unique_ptr<platform::OutputFile> spill_;
-    std::vector<unsigned char> input_;   // the block being filled
-    std::vector<unsigned char> history_; // the previous block's input (MSZIP dictionary)
+    std::vector<unsigned char> input_; // the block being filled
     std::vector<unsigned char> output_;
     std::uint64_t folderSize_ = 0; // uncompressed bytes of the folder
     std::uint64_t dataSize_ = 0;   // bytes of the CFDATA blocks
