@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cabinets: korekta-cli cab against gcab (packing) and cabextract (extracting)
 # on 100 MiB of executable-like data (this machine's shared libraries) and
-# 100 MiB of text, alternating, ROUNDS rounds each; medians of the wall time,
+# 100 MiB of text, alternating, ROUNDS rounds each; medians of the CPU time,
 # the output sizes, the peak memory, and the cost of the progress events.
 #   bash bench/cab/run.sh [ROUNDS]
 set -euo pipefail
@@ -25,9 +25,9 @@ while [ "$(stat -c %s "$work/text.txt")" -lt "$size" ]; do
 done
 set -o pipefail
 
-measure() { # prints "seconds peak_kb" of a command
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time"
+measure() { # prints "cpu_seconds peak_kb" of a command (user + system time: this VM's wall clock is noisy)
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+    awk '{printf "%.2f %s\n", $1 + $2, $3}' "$work/time"
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
@@ -59,3 +59,14 @@ for kind in exe.bin text.txt; do
     echo "          with --progress $pp s ($(awk -v a="$pp" -v b="$po" 'BEGIN {printf "%+.1f", (a / b - 1) * 100}') %)"
     echo "  extract korekta-cli $xo s, peak $(median < "$work/xo.m") KiB; cabextract $xc s, peak $(median < "$work/xc.m") KiB"
 done
+
+# A cabinet that expands to 2 GiB - 1 byte (zeros, the most one folder holds):
+# extraction streams, so its peak memory is the same as for 100 MiB.
+truncate -s 2147483647 "$work/zeros.bin"
+rm -f "$work/zeros.cab"
+read -r t m < <(measure "$cli" cab pack "$work/zeros.cab" "$work/zeros.bin")
+rm -f "$work/zeros.bin"
+rm -rf "$work/xz"; mkdir -p "$work/xz"
+read -r tx mx < <(measure "$cli" cab extract "$work/zeros.cab" "$work/xz")
+echo "expansion: 2 GiB - 1 byte of zeros in a $(stat -c %s "$work/zeros.cab")-byte cabinet; pack $t s, peak $m KiB;" \
+    "extract $tx s, peak $mx KiB, $(stat -c %s "$work/xz/zeros.bin") bytes out"
