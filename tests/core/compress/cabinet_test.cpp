@@ -409,3 +409,48 @@ TEST(Cabinets, LinksInTheDestinationAreNeverFollowed) {
         EXPECT_EQ(readFile(out + QStringLiteral("/b.txt")), QByteArray("bravo"));
     }
 }
+
+TEST(Cabinets, HandlersDecideByCancel) {
+    QTemporaryDir dir;
+    CabBuilder b;
+    b.entries = {{"top.txt", "top"}, {"sub\\inner.txt", "inner"}};
+    const QString file = dir.filePath(QStringLiteral("c.cab"));
+    writeFile(file, b.build());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    TCabDeCompress reader;
+    reader.setFileName(file);
+    reader.DestinationPath = out;
+    reader.ForceDirectories = true;
+    // A handler that refuses the folder: the entry is skipped, without error.
+    std::vector<std::string> asked;
+    reader.OnFolderRequired = [&](TCustomCabComponent&, const QString& folder, bool& cancel) {
+        asked.push_back(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')).toStdString());
+        cancel = true;
+    };
+    int progress = 0;
+    reader.OnProgress = [&](TCustomCabComponent&, const QString&, std::int32_t, std::int64_t, std::int64_t) {
+        ++progress;
+    };
+    EXPECT_TRUE(reader.Extract(false));
+    EXPECT_EQ(reader.LastError(), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{QDir::fromNativeSeparators(out).toStdString() + "/sub"}));
+    EXPECT_EQ(progress, 2);
+    EXPECT_EQ(readFile(out + QStringLiteral("/top.txt")), QByteArray("top"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/sub")));
+    // Without dcoForceDirectories the folder is refused unless the handler allows it.
+    reader.ForceDirectories = false;
+    reader.OnFolderRequired = [](TCustomCabComponent&, const QString&, bool& cancel) {
+        EXPECT_TRUE(cancel);
+        cancel = false;
+    };
+    reader.OverwriteFiles = true;
+    EXPECT_TRUE(reader.Extract(false));
+    EXPECT_EQ(readFile(out + QStringLiteral("/sub/inner.txt")), QByteArray("inner"));
+    // One entry by name.
+    QFile::remove(out + QStringLiteral("/top.txt"));
+    EXPECT_TRUE(reader.Extract(QStringLiteral("top.txt")));
+    EXPECT_EQ(reader.ExtractFileCount(), 1);
+    EXPECT_EQ(readFile(out + QStringLiteral("/top.txt")), QByteArray("top"));
+    EXPECT_FALSE(reader.Extract(QStringLiteral("none.txt")));
+}
