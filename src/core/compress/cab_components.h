@@ -85,7 +85,7 @@ public:
     TCabCompressionType CompressionType = TCabCompressionType::cctMSZIP;
     TCabLZXLevel CompressionLZXLevel = TCabLZXLevel::cllHighest;
     // zlib's level for MSZIP blocks.
-    int DeflateLevel = 5;
+    int DeflateLevel = 5; // CabinetWriter::kDefaultLevel
 
     void AddFile(const QString& SourceName, const QString& DestPath = QString());
     // Writes the archive FileName from Items; false when anything was refused.

@@ -273,6 +273,8 @@ int CabinetExtractor::open() {
     if (state_->decompressor == nullptr) {
         return cabread::kOutOfMemory;
     }
+    // Larger decompression buffers: fewer reads and writes per block.
+    state_->decompressor->set_param(state_->decompressor, MSCABD_PARAM_DECOMPBUF, 65536);
     state_->cabinet = state_->decompressor->open(state_->decompressor, state_->sys.cabinet.c_str());
     if (state_->cabinet == nullptr) {
         return readerError(state_->decompressor->last_error(state_->decompressor), false);

@@ -70,6 +70,16 @@ int CabinetWriter::openSpill() {
             return cabwrite::kOutOfMemory;
         }
         deflater_->ready = true;
+        // Matching tuned on executables and text against gcab's output: longer
+        // lazy matches, a shorter chain than the level's own.
+        constexpr int kGoodLength = 16;
+        constexpr int kMaxLazy = 32;
+        constexpr int kNiceLength = 64;
+        constexpr int kMaxChain = 24;
+        if (level_ == kDefaultLevel &&
+            deflateTune(&deflater_->z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
+            return cabwrite::kCompression;
+        }
         output_.resize(2 + deflateBound(&deflater_->z, cab::kMaxBlockInput) + 16);
     }
     return 0;

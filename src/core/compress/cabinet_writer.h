@@ -41,6 +41,9 @@ QDateTime fromDos(std::uint16_t date, std::uint16_t time);
 
 class CabinetWriter {
 public:
+    // zlib's level for MSZIP; at this level the matching is tuned further.
+    static constexpr int kDefaultLevel = 5;
+
     // `block` runs after every data block with its uncompressed and its
     // compressed size.
     using BlockDone = std::function<void(std::int64_t uncompressed, std::int64_t compressed)>;
