@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cabinets: korekta-cli cab against gcab (packing) and cabextract (extracting)
 # on 100 MiB of executable-like data (this machine's shared libraries) and
-# 100 MiB of text, alternating, ROUNDS rounds each; medians of the CPU time,
+# 100 MiB of text, alternating, ROUNDS rounds each; medians of the wall time,
 # the output sizes, the peak memory, and the cost of the progress events.
 #   bash bench/cab/run.sh [ROUNDS]
 set -euo pipefail
@@ -25,9 +25,9 @@ while [ "$(stat -c %s "$work/text.txt")" -lt "$size" ]; do
 done
 set -o pipefail
 
-measure() { # prints "cpu_seconds peak_kb" of a command (user + system time: this VM's wall clock is noisy)
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-    awk '{printf "%.2f %s\n", $1 + $2, $3}' "$work/time"
+measure() { # prints "wall_seconds peak_kb" of a command
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
+    cat "$work/time"
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 

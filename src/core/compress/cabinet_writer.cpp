@@ -5,6 +5,8 @@
 #include "platform/input_file.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <thread>
 #include <zlib.h>
 
 namespace korekta::compress {
@@ -26,19 +28,84 @@ QDateTime fromDos(std::uint16_t date, std::uint16_t time) {
     return QDateTime(d.isValid() ? d : QDate(1980, 1, 1), t.isValid() ? t : QTime(0, 0), Qt::LocalTime);
 }
 
-struct CabinetWriter::Deflater {
+namespace {
+
+// Matching tuned on executables and text against gcab's output: longer lazy
+// matches, a shorter chain than the level's own.
+constexpr int kGoodLength = 16;
+constexpr int kMaxLazy = 32;
+constexpr int kNiceLength = 64;
+constexpr int kMaxChain = 24;
+constexpr int kFinalEmptyBlockBits = 10;
+constexpr int kFinalEmptyBlock = 0x003; // BFINAL 1, fixed codes, end of block
+
+struct Stream {
     z_stream z{};
     bool ready = false;
-    ~Deflater() {
+    ~Stream() {
         if (ready) {
             deflateEnd(&z);
         }
     }
 };
 
+// Compresses one chunk of whole blocks (the last one may be short). One
+// deflate stream runs through the chunk, primed with the 32 KiB before it,
+// so every block may refer back into the history without the window being
+// built again; each block's data is completed (Z_BLOCK) and closed with an
+// empty final block with fixed codes, padded to a whole byte, so a decoder
+// sees one complete stream per block.
+CabinetWriter::Chunk compressChunk(CabinetWriter::Chunk chunk, int level) {
+    Stream s;
+    if (deflateInit2(&s.z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        chunk.error = cabwrite::kOutOfMemory;
+        return chunk;
+    }
+    s.ready = true;
+    if ((level == CabinetWriter::kDefaultLevel &&
+         deflateTune(&s.z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) ||
+        (!chunk.history.empty() &&
+         deflateSetDictionary(&s.z, chunk.history.data(), uInt(chunk.history.size())) != Z_OK)) {
+        chunk.error = cabwrite::kCompression;
+        return chunk;
+    }
+    const std::size_t bound = 2 + deflateBound(&s.z, cab::kMaxBlockInput) + 16;
+    for (std::size_t at = 0; at < chunk.input.size(); at += cab::kMaxBlockInput) {
+        const std::size_t n = std::min(cab::kMaxBlockInput, chunk.input.size() - at);
+        std::vector<unsigned char> out(bound);
+        out[0] = cab::kMsZipSignature[0];
+        out[1] = cab::kMsZipSignature[1];
+        z_stream& z = s.z;
+        z.next_in = chunk.input.data() + at;
+        z.avail_in = uInt(n);
+        z.next_out = out.data() + 2;
+        z.avail_out = uInt(out.size() - 2);
+        unsigned pendingBytes = 0;
+        int pendingBits = 0;
+        bool ok = deflate(&z, Z_BLOCK) == Z_OK && z.avail_in == 0 &&
+                  deflatePending(&z, &pendingBytes, &pendingBits) == Z_OK &&
+                  deflatePrime(&z, kFinalEmptyBlockBits, kFinalEmptyBlock) == Z_OK;
+        const int padding = (8 - (pendingBits + kFinalEmptyBlockBits) % 8) % 8;
+        ok = ok && (padding == 0 || deflatePrime(&z, padding, 0) == Z_OK);
+        // Out with the pending bytes; without input nothing else is written.
+        const int rc = ok ? deflate(&z, Z_BLOCK) : Z_STREAM_ERROR;
+        ok = ok && (rc == Z_OK || rc == Z_BUF_ERROR) && deflatePending(&z, &pendingBytes, &pendingBits) == Z_OK &&
+             pendingBytes == 0 && pendingBits == 0;
+        out.resize(out.size() - z.avail_out);
+        if (!ok || out.size() > cab::kMaxBlockOutput) {
+            chunk.error = cabwrite::kCompression;
+            return chunk;
+        }
+        chunk.blocks.push_back({std::move(out), std::uint16_t(n)});
+    }
+    return chunk;
+}
+
+} // namespace
+
 CabinetWriter::CabinetWriter(std::string targetNative, CabinetMethod method, int level, BlockDone block)
     : target_(std::move(targetNative)), method_(method), level_(level), blockDone_(std::move(block)) {
-    input_.reserve(cab::kMaxBlockInput);
+    input_.reserve(kChunkSize);
 }
 
 CabinetWriter::~CabinetWriter() {
@@ -46,6 +113,10 @@ CabinetWriter::~CabinetWriter() {
 }
 
 void CabinetWriter::discard() {
+    for (auto& pending : inFlight_) {
+        pending.wait();
+    }
+    inFlight_.clear();
     if (spill_) {
         spill_->close();
         spill_.reset();
@@ -61,107 +132,86 @@ int CabinetWriter::openSpill() {
     platform::deleteFile(spillPath_); // a leftover of a run that was cut short
     int error = 0;
     spill_ = platform::OutputFile::createNew(spillPath_, error);
-    if (!spill_) {
-        return cabwrite::kTemporaryFile;
-    }
-    if (method_ == CabinetMethod::MsZip) {
-        deflater_ = std::make_unique<Deflater>();
-        if (deflateInit2(&deflater_->z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-            return cabwrite::kOutOfMemory;
-        }
-        deflater_->ready = true;
-        // Matching tuned on executables and text against gcab's output: longer
-        // lazy matches, a shorter chain than the level's own.
-        constexpr int kGoodLength = 16;
-        constexpr int kMaxLazy = 32;
-        constexpr int kNiceLength = 64;
-        constexpr int kMaxChain = 24;
-        if (level_ == kDefaultLevel &&
-            deflateTune(&deflater_->z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
-            return cabwrite::kCompression;
-        }
-        output_.resize(2 + deflateBound(&deflater_->z, cab::kMaxBlockInput) + 16);
-    }
-    return 0;
+    return spill_ ? 0 : cabwrite::kTemporaryFile;
 }
 
-int CabinetWriter::emitBlock() {
-    if (input_.empty()) {
-        return 0;
-    }
+int CabinetWriter::writeBlock(const unsigned char* data, std::size_t size, std::uint16_t uncompressed) {
     if (blocks_ == 0xFFFF) {
         return cabwrite::kCompression; // one folder holds at most 65535 blocks
     }
-    const unsigned char* data = input_.data();
-    std::size_t size = input_.size();
-    if (method_ == CabinetMethod::MsZip) {
-        // One deflate stream runs through the whole folder, so every block
-        // may refer back into the 32 KiB before it without the window being
-        // built again. Each block's data is completed (Z_BLOCK) and closed
-        // with an empty final block with fixed codes (10 bits), padded to a
-        // whole byte: a decoder sees one complete stream per block.
-        z_stream& z = deflater_->z;
-        output_[0] = cab::kMsZipSignature[0];
-        output_[1] = cab::kMsZipSignature[1];
-        z.next_in = input_.data();
-        z.avail_in = uInt(input_.size());
-        z.next_out = output_.data() + 2;
-        z.avail_out = uInt(output_.size() - 2);
-        if (deflate(&z, Z_BLOCK) != Z_OK || z.avail_in != 0) {
-            return cabwrite::kCompression;
-        }
-        unsigned pendingBytes = 0;
-        int pendingBits = 0;
-        constexpr int kFinalEmptyBlockBits = 10;
-        constexpr int kFinalEmptyBlock = 0x003; // BFINAL 1, fixed codes, end of block
-        if (deflatePending(&z, &pendingBytes, &pendingBits) != Z_OK ||
-            deflatePrime(&z, kFinalEmptyBlockBits, kFinalEmptyBlock) != Z_OK) {
-            return cabwrite::kCompression;
-        }
-        const int padding = (8 - (pendingBits + kFinalEmptyBlockBits) % 8) % 8;
-        if (padding > 0 && deflatePrime(&z, padding, 0) != Z_OK) {
-            return cabwrite::kCompression;
-        }
-        // Out with the pending bytes; there is no input, so nothing else is written.
-        const int rc = deflate(&z, Z_BLOCK);
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || deflatePending(&z, &pendingBytes, &pendingBits) != Z_OK ||
-            pendingBytes != 0 || pendingBits != 0) {
-            return cabwrite::kCompression;
-        }
-        size = output_.size() - z.avail_out;
-        data = output_.data();
-        if (size > cab::kMaxBlockOutput) {
-            return cabwrite::kCompression;
-        }
-    }
     unsigned char header[cab::kDataHeaderSize];
-    cab::put32(header, cab::blockChecksum(data, std::uint16_t(size), std::uint16_t(input_.size())));
+    cab::put32(header, cab::blockChecksum(data, std::uint16_t(size), uncompressed));
     cab::put16(header + 4, std::uint16_t(size));
-    cab::put16(header + 6, std::uint16_t(input_.size()));
+    cab::put16(header + 6, uncompressed);
     if (!spill_->write(reinterpret_cast<const char*>(header), sizeof header) ||
         !spill_->write(reinterpret_cast<const char*>(data), size)) {
         return cabwrite::kTemporaryFile;
     }
     ++blocks_;
     dataSize_ += sizeof header + size;
-    const auto uncompressed = std::int64_t(input_.size());
-    input_.clear();
     if (blockDone_) {
         blockDone_(uncompressed, std::int64_t(size));
     }
     return 0;
 }
 
+int CabinetWriter::writeOldestChunk() {
+    Chunk done = inFlight_.front().get();
+    inFlight_.pop_front();
+    if (done.error != 0) {
+        return done.error;
+    }
+    for (const Chunk::Block& b : done.blocks) {
+        if (const int error = writeBlock(b.bytes.data(), b.bytes.size(), b.uncompressed); error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+int CabinetWriter::emitChunk() {
+    if (input_.empty()) {
+        return 0;
+    }
+    if (method_ == CabinetMethod::Stored) {
+        for (std::size_t at = 0; at < input_.size(); at += cab::kMaxBlockInput) {
+            const std::size_t n = std::min(cab::kMaxBlockInput, input_.size() - at);
+            if (const int error = writeBlock(input_.data() + at, n, std::uint16_t(n)); error != 0) {
+                return error;
+            }
+        }
+        input_.clear();
+        return 0;
+    }
+    // Chunks are compressed side by side, each on the 32 KiB before it, and
+    // written in order.
+    Chunk chunk;
+    chunk.history = std::move(history_);
+    const std::size_t keep = std::min(input_.size(), cab::kMaxBlockInput);
+    history_.assign(input_.end() - std::ptrdiff_t(keep), input_.end());
+    chunk.input = std::move(input_);
+    input_ = std::vector<unsigned char>();
+    input_.reserve(kChunkSize);
+    inFlight_.push_back(std::async(std::launch::async, compressChunk, std::move(chunk), level_));
+    const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    while (inFlight_.size() > workers) {
+        if (const int error = writeOldestChunk(); error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
 int CabinetWriter::feed(const char* data, std::size_t length) {
     while (length > 0) {
-        const std::size_t take = std::min(length, cab::kMaxBlockInput - input_.size());
+        const std::size_t take = std::min(length, kChunkSize - input_.size());
         input_.insert(input_.end(), reinterpret_cast<const unsigned char*>(data),
                       reinterpret_cast<const unsigned char*>(data) + take);
         folderSize_ += take;
         data += take;
         length -= take;
-        if (input_.size() == cab::kMaxBlockInput) {
-            if (const int error = emitBlock(); error != 0) {
+        if (input_.size() == kChunkSize) {
+            if (const int error = emitChunk(); error != 0) {
                 return error;
             }
         }
@@ -218,9 +268,13 @@ int CabinetWriter::finish() {
     if (const int error = openSpill(); error != 0) {
         return error;
     }
-    if (const int error = emitBlock(); error != 0) {
+    int flushed = emitChunk();
+    while (flushed == 0 && !inFlight_.empty()) {
+        flushed = writeOldestChunk();
+    }
+    if (flushed != 0) {
         discard();
-        return error;
+        return flushed;
     }
     if (!spill_->close()) {
         discard();

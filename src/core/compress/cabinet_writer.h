@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,20 @@ class CabinetWriter {
 public:
     // zlib's level for MSZIP; at this level the matching is tuned further.
     static constexpr int kDefaultLevel = 5;
+    // Data is compressed in chunks of this many bytes (32 blocks), side by side.
+    static constexpr std::size_t kChunkSize = 32 * 32768;
+
+    // A chunk of the folder's data and, once compressed, its blocks.
+    struct Chunk {
+        struct Block {
+            std::vector<unsigned char> bytes; // "CK" and the deflate data
+            std::uint16_t uncompressed = 0;
+        };
+        std::vector<unsigned char> history;
+        std::vector<unsigned char> input;
+        std::vector<Block> blocks;
+        int error = 0;
+    };
 
     // `block` runs after every data block with its uncompressed and its
     // compressed size.
@@ -71,7 +87,9 @@ private:
 
     int openSpill();
     int feed(const char* data, std::size_t length);
-    int emitBlock();
+    int emitChunk();
+    int writeOldestChunk();
+    int writeBlock(const unsigned char* data, std::size_t size, std::uint16_t uncompressed);
     void discard();
 
     std::string target_;
@@ -81,13 +99,12 @@ private:
     std::vector<Entry> entries_;
     std::string spillPath_;
     std::unique_ptr<platform::OutputFile> spill_;
-    std::vector<unsigned char> input_; // the block being filled
-    std::vector<unsigned char> output_;
+    std::vector<unsigned char> input_;   // the chunk being filled
+    std::vector<unsigned char> history_; // the last 32 KiB before it
+    std::deque<std::future<Chunk>> inFlight_;
     std::uint64_t folderSize_ = 0; // uncompressed bytes of the folder
     std::uint64_t dataSize_ = 0;   // bytes of the CFDATA blocks
     std::uint32_t blocks_ = 0;
-    struct Deflater;
-    std::unique_ptr<Deflater> deflater_;
 };
 
 } // namespace korekta::compress
