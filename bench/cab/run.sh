@@ -60,13 +60,14 @@ for kind in exe.bin text.txt; do
     echo "  extract korekta-cli $xo s, peak $(median < "$work/xo.m") KiB; cabextract $xc s, peak $(median < "$work/xc.m") KiB"
 done
 
-# A cabinet that expands to 2 GiB - 1 byte (zeros, the most one folder holds):
-# extraction streams, so its peak memory is the same as for 100 MiB.
-truncate -s 2147483647 "$work/zeros.bin"
+# A cabinet that expands to 65535 blocks of 32 KiB, nearly 2 GiB (zeros, the
+# most one folder holds): extraction streams, so its peak memory is that of
+# 100 MiB.
+truncate -s $((65535 * 32768)) "$work/zeros.bin"
 rm -f "$work/zeros.cab"
 read -r t m < <(measure "$cli" cab pack "$work/zeros.cab" "$work/zeros.bin")
 rm -f "$work/zeros.bin"
 rm -rf "$work/xz"; mkdir -p "$work/xz"
 read -r tx mx < <(measure "$cli" cab extract "$work/zeros.cab" "$work/xz")
-echo "expansion: 2 GiB - 1 byte of zeros in a $(stat -c %s "$work/zeros.cab")-byte cabinet; pack $t s, peak $m KiB;" \
+echo "expansion: $((65535 * 32768)) bytes of zeros in a $(stat -c %s "$work/zeros.cab")-byte cabinet; pack $t s, peak $m KiB;" \
     "extract $tx s, peak $mx KiB, $(stat -c %s "$work/xz/zeros.bin") bytes out"
