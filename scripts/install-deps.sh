@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libxml2-dev zlib1g-dev libmspack-dev
-    gcab cabextract
+    gcab cabextract libzip-dev zip unzip
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     python3 python3-pyftpdlib vsftpd curl libxml2-utils clang libclang-rt-14-dev
     xvfb xdotool imagemagick x11-utils

@@ -80,3 +80,24 @@ TEST(CliCab, Errors) {
         EXPECT_EQ(runCli(wrong).status, 2) << wrong.join(u' ').toStdString();
     }
 }
+
+TEST(CliZip, CreateAndExtract) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Ramplo.exe"));
+    writeFile(file, QByteArray(20000, 'r'));
+    const QString zip = dir.filePath(QStringLiteral("r.zip"));
+    EXPECT_EQ(runCli({QStringLiteral("zip"), QStringLiteral("create"), zip, file}).status, 0);
+    const auto missing =
+        runCli({QStringLiteral("zip"), QStringLiteral("create"), zip, dir.filePath(QStringLiteral("none.exe"))});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("No file \""))) << missing.err.toStdString();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    EXPECT_EQ(runCli({QStringLiteral("zip"), QStringLiteral("extract"), zip, out}).status, 0);
+    EXPECT_EQ(readFile(out + QStringLiteral("/Ramplo.exe")), QByteArray(20000, 'r'));
+    writeFile(dir.filePath(QStringLiteral("plain.zip")), "no archive");
+    const auto notZip =
+        runCli({QStringLiteral("zip"), QStringLiteral("extract"), dir.filePath(QStringLiteral("plain.zip")), out});
+    EXPECT_EQ(notZip.status, 1);
+    EXPECT_FALSE(notZip.err.isEmpty());
+    EXPECT_EQ(runCli({QStringLiteral("zip"), QStringLiteral("list"), zip, out}).status, 2);
+}

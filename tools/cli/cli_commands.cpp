@@ -2,6 +2,7 @@
 
 #include "core/compress/cab_components.h"
 #include "core/compress/cabinet_reader.h"
+#include "core/compress/zip_archive.h"
 #include "core/correction/correction_run.h"
 #include "core/correction/refresh.h"
 #include "core/ftp/account.h"
@@ -479,6 +480,26 @@ int cabinet(const QStringList& args, const Streams& io) {
     return -1;
 }
 
+// zip create ARCHIVE FILE | zip extract ARCHIVE DIR
+int zipCommand(const QStringList& args, const Streams& io) {
+    if (args.size() != 3) {
+        return -1;
+    }
+    QString reason;
+    bool ok = false;
+    if (args[0] == QLatin1String("create")) {
+        ok = compress::writeZip(args[1], args[2], reason);
+    } else if (args[0] == QLatin1String("extract")) {
+        ok = compress::unpackZip(args[1], args[2], reason);
+    } else {
+        return -1;
+    }
+    if (!ok) {
+        std::fprintf(io.err, "%s\n", text::escapeControls(reason).toUtf8().constData());
+    }
+    return ok ? kOk : kFailed;
+}
+
 int correct(const QStringList& args, const Streams& io) {
     WorkstationOptions workstation;
     AccountOptions account;
@@ -571,6 +592,11 @@ const std::map<QString, CommandEntry>& commands() {
            cabinet},
           1,
           -1}},
+        {QStringLiteral("zip"),
+         {{"zip create ARCHIVE FILE | zip extract ARCHIVE DIR",
+           "single-file ZIP archives: create one holding FILE (deflated), or unpack every entry below DIR", zipCommand},
+          3,
+          3}},
         {QStringLiteral("correct"),
          {{"correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]",
            "the main job without a window: download the register (built-in account unless one is given), "
