@@ -82,6 +82,11 @@ void CompressionService::DCompres(const QString& pPlkDCmp, const QString& pDstPa
     DCompr.setFileName(PlkDCmp);
     DCompr.Extract(false);
     probes::WaitMs(1000);
+    if (!TCabDeCompress::IsCabFile(PlkDCmp)) {
+        // Not a cabinet: the list is an earlier one's, so the name is left as it was.
+        view_.closeCompression();
+        return;
+    }
     if (DCompr.Items.empty()) {
         throw Error(QStringLiteral("List index out of bounds (0)"));
     }

@@ -3,6 +3,7 @@
 #include "core/ftp/builtin_account.h"
 #include "core/text/format_settings.h"
 #include "ui/app/window_registry.h"
+#include "ui/compress/compression_window.h"
 #include "ui/correction/main_window.h"
 #include "ui/dialogs/qt_presenter.h"
 #include "ui/ftp/transfer_window.h"
@@ -30,6 +31,7 @@ ProgramWindows::ProgramWindows() {
     // The fixed order: Form64, UpgFrbx, UnvFUpgr, UpgFFtpL, UnvFMZip, UnvFCFtp,
     // as far as they exist; the main window always first.
     mainWindow_ = create<correction::TForm64>("Form64");
+    create<compress::TUnvFMZip>("UnvFMZip");
     const ftp::StoredAccount account = ftp::builtInAccount();
     auto* transfer = create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
     mainWindow_->setTransferService(transfer, account);

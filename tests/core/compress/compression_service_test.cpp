@@ -120,6 +120,13 @@ TEST(CompressionService, UnpackingTellsWhatItKept) {
     EXPECT_THROW(service.DCompres(cabinet, out, untouched), ECabError);
     EXPECT_TRUE(view.shown);
     EXPECT_EQ(untouched, QStringLiteral("before"));
+    // Not a cabinet: the name is left as it was.
+    const QString plain = dir.filePath(QStringLiteral("plain.cab"));
+    writeFile(plain, "not a cabinet, though its name says so; long enough for a header");
+    QString kept = QStringLiteral("kept");
+    service.DCompres(plain, out, kept);
+    EXPECT_EQ(kept, QStringLiteral("kept"));
+    EXPECT_EQ(view.ratio, QStringLiteral("Errors occured"));
     // A cabinet without entries: the list's index error.
     service.CCompres({}, dir.filePath(QStringLiteral("empty.cab")));
     EXPECT_THROW(service.DCompres(dir.filePath(QStringLiteral("empty.cab")), out, untouched), Error);
