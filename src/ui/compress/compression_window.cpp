@@ -13,16 +13,7 @@ TUnvFMZip::TUnvFMZip(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       service_(*this) {
     setObjectName(QStringLiteral("UnvFMZip"));
-    setWindowTitle(QStringLiteral("  KOMPRESJA DANYCH*"));
-    setFixedSize(562, 54);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(240, 240, 240));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
+    dialogs::styleProgressWindow(*this, QStringLiteral("  KOMPRESJA DANYCH*"), 562, 54);
 
     L_FNaz = new QLabel(QStringLiteral("----"), this);
     L_FNaz->move(28, 6);
@@ -40,10 +31,7 @@ TUnvFMZip::TUnvFMZip(QWidget* parent)
 TUnvFMZip::~TUnvFMZip() = default;
 
 void TUnvFMZip::showCompression() {
-    if (!isVisible()) {
-        dialogs::centreOnScreen(*this);
-        show();
-    }
+    dialogs::showCentred(*this);
 }
 
 void TUnvFMZip::closeCompression() {

@@ -22,16 +22,7 @@ TUnvFCFtp::TUnvFCFtp(QString hostUserKey, QString passwordKey, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       service_(std::move(hostUserKey), std::move(passwordKey), *this) {
     setObjectName(QStringLiteral("UnvFCFtp"));
-    setWindowTitle(QStringLiteral("  PRZERZUT NA/Z FTP*"));
-    setFixedSize(568, 42);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(240, 240, 240));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
+    dialogs::styleProgressWindow(*this, QStringLiteral("  PRZERZUT NA/Z FTP*"), 568, 42);
 
     L_FNaz = pathLabel(this, QRect(28, 6, 256, 15));
     L_FDst = pathLabel(this, QRect(290, 6, 247, 15));
@@ -44,10 +35,7 @@ TUnvFCFtp::TUnvFCFtp(QString hostUserKey, QString passwordKey, QWidget* parent)
 TUnvFCFtp::~TUnvFCFtp() = default;
 
 void TUnvFCFtp::showTransfer() {
-    if (!isVisible()) {
-        dialogs::centreOnScreen(*this);
-        show();
-    }
+    dialogs::showCentred(*this);
 }
 
 void TUnvFCFtp::closeTransfer() {
