@@ -2,6 +2,7 @@
 
 #include "core/compress/cab_components.h"
 #include "core/compress/cabinet_reader.h"
+#include "core/compress/compression_service.h"
 #include "core/compress/zip_archive.h"
 #include "core/correction/correction_run.h"
 #include "core/correction/refresh.h"
@@ -15,6 +16,7 @@
 #include "core/text/errors.h"
 #include "core/text/format_settings.h"
 #include "core/text/text_helpers.h"
+#include "core/upgrade/package_service.h"
 #include "progress_view.h"
 
 #include <QVariantList>
@@ -500,6 +502,81 @@ int zipCommand(const QStringList& args, const Streams& io) {
     return ok ? kOk : kFailed;
 }
 
+// A compression view that shows nothing: the command line prints its own lines.
+class QuietCompressionView final : public compress::CompressionView {
+public:
+    void showCompression() override {}
+    void closeCompression() override {}
+    void setEntryText(const QString&) override {}
+    void setRatioText(const QString&) override {}
+    void setBarMaximum(std::int32_t) override {}
+    void setBarPosition(std::int32_t) override {}
+    void processPendingEvents() override {}
+};
+
+// package [ACCOUNT] send EXE SERVER_FOLDER | fetch SERVER_FILE [LOCAL_FOLDER] | list SERVER_FOLDER
+int package(const QStringList& args, const Streams& io) {
+    AccountOptions account;
+    qsizetype i = 0;
+    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+        bool usageError = false;
+        if (!account.take(args, i, usageError) || usageError) {
+            return -1;
+        }
+    }
+    const QStringList rest = args.mid(i);
+    if (rest.isEmpty() || (account.given && (account.host.isEmpty() || account.user.isEmpty()))) {
+        return -1;
+    }
+    const QString& what = rest[0];
+    const bool send = what == QLatin1String("send") && rest.size() == 3;
+    const bool fetch = what == QLatin1String("fetch") && (rest.size() == 2 || rest.size() == 3);
+    const bool list = what == QLatin1String("list") && rest.size() == 2;
+    if (!send && !fetch && !list) {
+        return -1;
+    }
+    const ftp::StoredAccount builtIn = ftp::builtInAccount();
+    ProgressView view(io.err, account.progress);
+    ftp::TransferService transfer(builtIn.hostUserKey, builtIn.passwordKey, view);
+    ftp::AccountGiver giveAccount = ftp::giveStoredAccount(builtIn);
+    if (account.given) {
+        transfer.FTP1.Port = account.port;
+        giveAccount = ftp::giveClearAccount(account.host, account.user, account.password);
+    }
+    QuietCompressionView quiet;
+    compress::CompressionService compression(quiet);
+    upgrade::PackageService packages(transfer, compression, giveAccount);
+    if (send) {
+        QString serverPath;
+        if (!packages.WyslijToFtp(rest[1], rest[2], serverPath)) {
+            std::fprintf(io.err, "package not sent: %s\n",
+                         compression.CCompr.LastError() != 0
+                             ? compress::TCustomCabComponent::errorText(true, compression.CCompr.LastError())
+                                   .toUtf8()
+                                   .constData()
+                             : "the upload failed");
+            return kFailed;
+        }
+        io.line(serverPath);
+        return kOk;
+    }
+    if (fetch) {
+        QString local;
+        if (!packages.PobierzFromFtp(rest[1], rest.size() == 3 ? rest[2] : QString(), local)) {
+            std::fprintf(io.err, "package not fetched: %s\n", text::escapeControls(rest[1]).toUtf8().constData());
+            return kFailed;
+        }
+        io.line(QString::fromStdString(probes::nativePath(local)));
+        return kOk;
+    }
+    QStringList names;
+    packages.PobListFromFtp(rest[1], names);
+    for (const QString& name : names) {
+        io.line(text::escapeControls(name));
+    }
+    return kOk;
+}
+
 int correct(const QStringList& args, const Streams& io) {
     WorkstationOptions workstation;
     AccountOptions account;
@@ -597,6 +674,14 @@ const std::map<QString, CommandEntry>& commands() {
            "single-file ZIP archives: create one holding FILE (deflated), or unpack every entry below DIR", zipCommand},
           3,
           3}},
+        {QStringLiteral("package"),
+         {{"package [--host H --port N --user U --password P] [--progress] send EXE SERVER_FOLDER | "
+           "fetch SERVER_FILE [LOCAL_FOLDER] | list SERVER_FOLDER",
+           "program packages (built-in account unless one is given): pack an executable into a cabinet and upload "
+           "it (prints the server path); download a file and unpack a .cab (prints the local path); list a folder",
+           package},
+          2,
+          -1}},
         {QStringLiteral("correct"),
          {{"correct [--register FILE] [--address A] [--host H --port N --user U --password P] [--progress]",
            "the main job without a window: download the register (built-in account unless one is given), "
