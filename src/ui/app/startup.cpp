@@ -7,6 +7,7 @@
 #include "ui/correction/main_window.h"
 #include "ui/dialogs/qt_presenter.h"
 #include "ui/ftp/transfer_window.h"
+#include "ui/upgrade/upgrade_manager.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,10 +32,12 @@ ProgramWindows::ProgramWindows() {
     // The fixed order: Form64, UpgFrbx, UnvFUpgr, UpgFFtpL, UnvFMZip, UnvFCFtp,
     // as far as they exist; the main window always first.
     mainWindow_ = create<correction::TForm64>("Form64");
-    create<compress::TUnvFMZip>("UnvFMZip");
+    auto* upgrades = create<upgrade::TUnvFUpgr>("UnvFUpgr");
+    auto* compression = create<compress::TUnvFMZip>("UnvFMZip");
     const ftp::StoredAccount account = ftp::builtInAccount();
     auto* transfer = create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
     mainWindow_->setTransferService(transfer, account);
+    upgrades->setServices(transfer->service(), compression->service(), account);
 }
 
 ProgramWindows::~ProgramWindows() {
