@@ -29,11 +29,6 @@ CliRun ftp(std::uint16_t port, const QStringList& command, int waitMs = 30000) {
                                  waitMs);
 }
 
-FtpScript operator+(FtpScript a, const FtpScript& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 } // namespace
 
 TEST(CliFtp, HostileServers) {

@@ -47,6 +47,12 @@ bool sendRaw(int socket, const std::string& bytes);
 
 using FtpScript = std::vector<FtpTurn>;
 
+// One script followed by another.
+inline FtpScript operator+(FtpScript a, const FtpScript& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class ScriptedFtpServer {
 public:
     // One script per expected connection, in order.

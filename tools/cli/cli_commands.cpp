@@ -193,6 +193,28 @@ struct AccountOptions {
     bool progress = false;
     bool given = false; // any of --host, --port, --user, --password
 
+    // Takes the options in front of the arguments; `i` ends on the first
+    // argument. False for an unknown option or a bad value (a usage error).
+    bool takeLeading(const QStringList& args, qsizetype& i) {
+        for (i = 0; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+            bool usageError = false;
+            if (!take(args, i, usageError) || usageError) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The account for the transfers of `transfer`: the given one (its port
+    // set on the client) or the built-in one.
+    ftp::AccountGiver giver(ftp::TransferService& transfer, const ftp::StoredAccount& builtIn) const {
+        if (!given) {
+            return ftp::giveStoredAccount(builtIn);
+        }
+        transfer.FTP1.Port = port;
+        return ftp::giveClearAccount(host, user, password);
+    }
+
     // Takes the option at `i` (and its value); false when it is none of these.
     // A bad value is a usage error.
     bool take(const QStringList& args, qsizetype& i, bool& usageError) {
@@ -243,11 +265,8 @@ void showTransfer(ProgressView& view, const QString& local, const QString& remot
 int ftpCommand(const QStringList& args, const Streams& io) {
     AccountOptions account;
     qsizetype i = 0;
-    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
-        bool usageError = false;
-        if (!account.take(args, i, usageError) || usageError) {
-            return -1;
-        }
+    if (!account.takeLeading(args, i)) {
+        return -1;
     }
     const QStringList rest = args.mid(i);
     if (rest.isEmpty()) {
@@ -518,11 +537,8 @@ public:
 int package(const QStringList& args, const Streams& io) {
     AccountOptions account;
     qsizetype i = 0;
-    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
-        bool usageError = false;
-        if (!account.take(args, i, usageError) || usageError) {
-            return -1;
-        }
+    if (!account.takeLeading(args, i)) {
+        return -1;
     }
     const QStringList rest = args.mid(i);
     if (rest.isEmpty() || (account.given && (account.host.isEmpty() || account.user.isEmpty()))) {
@@ -538,11 +554,7 @@ int package(const QStringList& args, const Streams& io) {
     const ftp::StoredAccount builtIn = ftp::builtInAccount();
     ProgressView view(io.err, account.progress);
     ftp::TransferService transfer(builtIn.hostUserKey, builtIn.passwordKey, view);
-    ftp::AccountGiver giveAccount = ftp::giveStoredAccount(builtIn);
-    if (account.given) {
-        transfer.FTP1.Port = account.port;
-        giveAccount = ftp::giveClearAccount(account.host, account.user, account.password);
-    }
+    const ftp::AccountGiver giveAccount = account.giver(transfer, builtIn);
     QuietCompressionView quiet;
     compress::CompressionService compression(quiet);
     upgrade::PackageService packages(transfer, compression, giveAccount);
@@ -597,11 +609,7 @@ int correct(const QStringList& args, const Streams& io) {
     const ftp::StoredAccount builtIn = ftp::builtInAccount();
     ProgressView view(io.err, account.progress);
     ftp::TransferService transfer(builtIn.hostUserKey, builtIn.passwordKey, view);
-    ftp::AccountGiver giveAccount = ftp::giveStoredAccount(builtIn);
-    if (account.given) {
-        transfer.FTP1.Port = account.port;
-        giveAccount = ftp::giveClearAccount(account.host, account.user, account.password);
-    }
+    const ftp::AccountGiver giveAccount = account.giver(transfer, builtIn);
 
     reg::TMemTable table(QStringLiteral("MTab_"));
     try {

@@ -1,5 +1,6 @@
 #include "core/compress/cab_components.h"
 
+#include "core/compress/archive_names.h"
 #include "core/compress/cabinet_format.h"
 #include "core/compress/cabinet_reader.h"
 #include "core/compress/cabinet_writer.h"
@@ -17,29 +18,6 @@ namespace {
 
 qsizetype lastSeparator(const QString& path) {
     return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-}
-
-// Whether a stored name may be written below the destination: not empty, not
-// absolute, no drive or UNC prefix, no ".." part, no control character.
-bool isSafeStoredName(const QByteArray& name) {
-    if (name.isEmpty() || name.startsWith('\\') || name.startsWith('/') || (name.size() >= 2 && name[1] == ':')) {
-        return false;
-    }
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-            if (name.mid(from, i - from) == "..") {
-                return false;
-            }
-            from = i + 1;
-        }
-    }
-    return true;
 }
 
 QString withBackslash(const QString& folder) {
@@ -304,7 +282,7 @@ bool TCabDeCompress::run(Mode mode, const QString& oneName) {
     start();
     // Every stored name is checked before anything is written.
     const bool unsafe = std::any_of(listing.entries.begin(), listing.entries.end(),
-                                    [](const CabinetFileEntry& e) { return !isSafeStoredName(e.name); });
+                                    [](const CabinetFileEntry& e) { return !isSafeArchiveName(e.name); });
     if (listing.error != 0 || unsafe) {
         recordError(listing.error != 0 ? listing.error : cabread::kTarget);
         finish();

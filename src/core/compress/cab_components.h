@@ -4,6 +4,7 @@
 // TCabDeCompress, with their entry collection, their events and their error
 // record. The compression service drives them.
 
+#include "core/compress/cabinet_writer.h"
 #include "core/text/errors.h"
 
 #include <QByteArray>
@@ -85,7 +86,7 @@ public:
     TCabCompressionType CompressionType = TCabCompressionType::cctMSZIP;
     TCabLZXLevel CompressionLZXLevel = TCabLZXLevel::cllHighest;
     // zlib's level for MSZIP blocks.
-    int DeflateLevel = 5; // CabinetWriter::kDefaultLevel
+    int DeflateLevel = CabinetWriter::kDefaultLevel;
 
     void AddFile(const QString& SourceName, const QString& DestPath = QString());
     // Writes the archive FileName from Items; false when anything was refused.

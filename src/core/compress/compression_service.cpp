@@ -1,6 +1,7 @@
 #include "core/compress/compression_service.h"
 
 #include "core/compress/zip_archive.h"
+#include "core/ftp/gauge_model.h"
 #include "core/probes/probes.h"
 #include "core/text/dialogs.h"
 #include "core/text/text_helpers.h"
@@ -9,10 +10,6 @@
 
 namespace korekta::compress {
 namespace {
-
-std::int32_t low32(std::int64_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
 
 QString progressLine(std::int32_t index, const QString& name, std::int64_t size, std::int64_t total) {
     return QStringLiteral("%1: %2 %3 %4").arg(index).arg(name).arg(size).arg(total);
@@ -49,8 +46,8 @@ CompressionService::CompressionService(CompressionView& view) : view_(view) {
 }
 
 void CompressionService::showBarMaximum(std::int64_t value) {
-    barMaximum_ = low32(value);
-    view_.setBarMaximum(low32(value));
+    barMaximum_ = ftp::low32(value);
+    view_.setBarMaximum(std::int32_t(barMaximum_));
 }
 
 void CompressionService::CCompres(const QStringList& pPlks, const QString& pPlkCCmp) {
@@ -113,8 +110,8 @@ void CompressionService::CComprStart() {
 void CompressionService::CComprProgress(const QString& FileName, std::int32_t FileIndex, std::int64_t CurrentFileSize,
                                         std::int64_t CurrentCabSize) {
     view_.processPendingEvents();
-    view_.setBarPosition(low32(CurrentFileSize));
-    view_.setRatioText(QString::number(percentOf(low32(CurrentFileSize), barMaximum_)) + QLatin1Char('%'));
+    view_.setBarPosition(ftp::low32(CurrentFileSize));
+    view_.setRatioText(QString::number(percentOf(ftp::low32(CurrentFileSize), barMaximum_)) + QLatin1Char('%'));
     if (FileIndex != Flast) {
         Flast = FileIndex;
         view_.setEntryText(progressLine(FileIndex, FileName, CurrentFileSize, CurrentCabSize));
@@ -139,8 +136,8 @@ void CompressionService::DComprStart() {
 
 void CompressionService::DComprProgress(const QString& FileName, std::int32_t FileIndex, std::int64_t CurrentFileSize,
                                         std::int64_t CurrentCabSize) {
-    view_.setBarPosition(low32(CurrentCabSize));
-    view_.setRatioText(QString::number(percentOf(low32(CurrentCabSize), barMaximum_)) + QLatin1Char('%'));
+    view_.setBarPosition(ftp::low32(CurrentCabSize));
+    view_.setRatioText(QString::number(percentOf(ftp::low32(CurrentCabSize), barMaximum_)) + QLatin1Char('%'));
     view_.setEntryText(progressLine(FileIndex, FileName, CurrentFileSize, CurrentCabSize));
 }
 

@@ -1,5 +1,6 @@
 #include "core/compress/zip_archive.h"
 
+#include "core/compress/archive_names.h"
 #include "core/probes/probes.h"
 #include "platform/files.h"
 
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 #include <zip.h>
@@ -32,24 +31,6 @@ QString zipError(int code) {
 
 QString archiveError(zip_t* z) {
     return QString::fromUtf8(zip_error_strerror(zip_get_error(z)));
-}
-
-// Whether an entry name stays below the folder it is unpacked into.
-bool isSafeEntryName(const QString& name) {
-    if (name.isEmpty() || name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() >= 2 && name[1] == u':')) {
-        return false;
-    }
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            return false;
-        }
-    }
-    for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
-        if (part == QLatin1String("..")) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool isLinkEntry(zip_t* z, zip_uint64_t index) {
@@ -151,10 +132,8 @@ bool unpackZip(const QString& archiveName, const QString& path, QString& reason)
         const char* raw = zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
         const QString name = decoded == nullptr ? QString() : QString::fromUtf8(decoded);
         // Every name is checked, as stored and as decoded, before the first file is written.
-        const bool rawControl = raw == nullptr || std::any_of(raw, raw + std::strlen(raw), [](char c) {
-                                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                                });
-        if (rawControl || !isSafeEntryName(name) || isLinkEntry(z.get(), zip_uint64_t(i))) {
+        if (raw == nullptr || !isSafeArchiveName(raw) || !isSafeArchiveName(name.toUtf8()) ||
+            isLinkEntry(z.get(), zip_uint64_t(i))) {
             reason =
                 QStringLiteral("The entry \"%1\" would not stay below \"%2\"; nothing was written.").arg(name, path);
             return false;

@@ -9,6 +9,7 @@
 #include "core/text/errors.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
+#include "support/silent_views.h"
 #include "support/test_files.h"
 #include "support/workstation.h"
 
@@ -22,17 +23,6 @@ using test::readFile;
 using test::writeFile;
 
 namespace {
-
-// A view that shows nothing.
-class NoView final : public ftp::TransferView {
-public:
-    void showTransfer() override {}
-    void closeTransfer() override {}
-    void showPaths(const QString&, const QString&) override {}
-    void setGaugeMaximum(std::int32_t) override {}
-    void setGaugePosition(std::int32_t) override {}
-    void processPendingEvents() override {}
-};
 
 class CorrectionRun : public ::testing::Test {
 protected:
@@ -56,7 +46,7 @@ protected:
     test::RecordingPresenter presenter;
     test::InstantTicks ticks;
     std::unique_ptr<test::RealFtpServer> server;
-    NoView view;
+    test::SilentTransferView view;
     ftp::TransferService transfer{QStringLiteral("582941"), QStringLiteral("317046"), view};
     ftp::AccountGiver giveAccount;
     QTemporaryDir temp;

@@ -9,6 +9,7 @@
 #include "core/text/errors.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
+#include "support/silent_views.h"
 #include "support/test_files.h"
 #include "support/workstation.h"
 
@@ -27,16 +28,6 @@ using test::readFile;
 using test::writeFile;
 
 namespace {
-
-class NoView final : public ftp::TransferView {
-public:
-    void showTransfer() override {}
-    void closeTransfer() override {}
-    void showPaths(const QString&, const QString&) override {}
-    void setGaugeMaximum(std::int32_t) override {}
-    void setGaugePosition(std::int32_t) override {}
-    void processPendingEvents() override {}
-};
 
 // Where a case's files stand before the run.
 struct Scene {
@@ -211,7 +202,7 @@ TEST(FaultMatrix, EveryExecutableEndsOldOrNewWithItsLastGoodBackup) {
         const QByteArray exeBefore = readFile(scene.exe);
         const QByteArray backupBefore = readFile(scene.backup);
 
-        NoView view;
+        test::SilentTransferView view;
         ftp::TransferService transfer(QStringLiteral("582941"), QStringLiteral("317046"), view);
         transfer.FTP1.Port = server->port();
         transfer.FTP1.TimeLimitMs = 5000;

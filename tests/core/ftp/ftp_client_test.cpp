@@ -31,11 +31,6 @@ void configure(FtpClient& client, const ScriptedFtpServer& server) {
     client.TimeLimitMs = 5000;
 }
 
-FtpScript operator+(FtpScript a, const FtpScript& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Lines operator+(Lines a, const Lines& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

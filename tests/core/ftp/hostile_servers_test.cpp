@@ -27,11 +27,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-FtpScript operator+(FtpScript a, const FtpScript& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Lines operator+(Lines a, const Lines& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

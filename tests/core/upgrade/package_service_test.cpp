@@ -3,6 +3,7 @@
 #include "core/upgrade/package_service.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
+#include "support/silent_views.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -15,26 +16,6 @@ using namespace korekta;
 using namespace korekta::upgrade;
 using test::readFile;
 using test::writeFile;
-
-namespace {
-
-class Quiet final : public ftp::TransferView, public compress::CompressionView {
-public:
-    void showTransfer() override {}
-    void closeTransfer() override {}
-    void showPaths(const QString&, const QString&) override {}
-    void setGaugeMaximum(std::int32_t) override {}
-    void setGaugePosition(std::int32_t) override {}
-    void showCompression() override {}
-    void closeCompression() override {}
-    void setEntryText(const QString&) override {}
-    void setRatioText(const QString&) override {}
-    void setBarMaximum(std::int32_t) override {}
-    void setBarPosition(std::int32_t) override {}
-    void processPendingEvents() override {}
-};
-
-} // namespace
 
 TEST(PackagePaths, Rules) {
     struct Folder {
@@ -69,9 +50,10 @@ protected:
     test::RecordingPresenter presenter;
     test::InstantTicks ticks;
     std::unique_ptr<test::RealFtpServer> server;
-    Quiet view;
-    ftp::TransferService transfer{QStringLiteral("582941"), QStringLiteral("317046"), view};
-    compress::CompressionService compression{view};
+    test::SilentTransferView transferView;
+    test::SilentCompressionView compressionView;
+    ftp::TransferService transfer{QStringLiteral("582941"), QStringLiteral("317046"), transferView};
+    compress::CompressionService compression{compressionView};
     QTemporaryDir dir;
     PackageService packages{transfer, compression, [this](ftp::TransferService& t) {
                                 ftp::giveClearAccount(QStringLiteral("127.0.0.1"), server->user(),
