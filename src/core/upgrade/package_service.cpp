@@ -46,6 +46,14 @@ QString PackageService::serverFileName(const QString& serverPath) {
     return text::FileNamePart(path);
 }
 
+QString PackageService::programFolder() {
+    if (QCoreApplication::instance() == nullptr) {
+        return QString();
+    }
+    return text::WithTrailingBackslash(
+        QCoreApplication::applicationDirPath().replace(QLatin1Char('/'), QLatin1Char('\\')));
+}
+
 bool PackageService::WyslijToFtp(const QString& pPlkExe, const QString& pFtpKat, QString& FaPlik) {
     const QString folder = serverFolder(pFtpKat);
     const qsizetype start = nameStart(pPlkExe);
@@ -65,10 +73,7 @@ bool PackageService::WyslijToFtp(const QString& pPlkExe, const QString& pFtpKat,
 }
 
 bool PackageService::PobierzFromFtp(const QString& pFtpPlk, const QString& pKatUnc, QString& LcPlik) {
-    const QString program = QCoreApplication::instance() != nullptr
-                                ? QCoreApplication::applicationDirPath().replace(QLatin1Char('/'), QLatin1Char('\\'))
-                                : QString();
-    const QString folder = fetchFolder(pKatUnc, program, text::TimeStampText());
+    const QString folder = fetchFolder(pKatUnc, programFolder(), text::TimeStampText());
     const QString name = serverFileName(pFtpPlk);
     const std::string folderNative = probes::nativePath(folder);
     if (platform::pathKind(folderNative) == platform::PathKind::Missing) {

@@ -41,6 +41,9 @@ public:
     static QString fetchFolder(const QString& pKatUnc, const QString& programFolder, const QString& timeStamp);
     // The file-name part of a server path.
     static QString serverFileName(const QString& serverPath);
+    // The program's own folder in the program's path form ("\" between
+    // folders), with a trailing backslash; empty without an application object.
+    static QString programFolder();
 
 private:
     ftp::TransferService& transfer_;

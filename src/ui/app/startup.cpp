@@ -1,17 +1,21 @@
 #include "ui/app/startup.h"
 
 #include "core/ftp/builtin_account.h"
+#include "core/text/errors.h"
 #include "core/text/format_settings.h"
 #include "ui/app/window_registry.h"
 #include "ui/compress/compression_window.h"
 #include "ui/correction/main_window.h"
 #include "ui/dialogs/qt_presenter.h"
 #include "ui/ftp/transfer_window.h"
+#include "ui/upgrade/ftp_file_list_window.h"
 #include "ui/upgrade/upgrade_manager.h"
+#include "ui/upgrade/upgrade_transfer_window.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <cstdio>
 
 namespace korekta::app {
 
@@ -29,15 +33,18 @@ template <class W, class... Args> W* ProgramWindows::create(const char* instance
 }
 
 ProgramWindows::ProgramWindows() {
-    // The fixed order: Form64, UpgFrbx, UnvFUpgr, UpgFFtpL, UnvFMZip, UnvFCFtp,
-    // as far as they exist; the main window always first.
-    mainWindow_ = create<correction::TForm64>("Form64");
-    auto* upgrades = create<upgrade::TUnvFUpgr>("UnvFUpgr");
-    auto* compression = create<compress::TUnvFMZip>("UnvFMZip");
+    // The fixed order, the main window first; each is wired to the ones it
+    // uses once all exist.
     const ftp::StoredAccount account = ftp::builtInAccount();
+    mainWindow_ = create<correction::TForm64>("Form64");
+    upgradeWindow_ = create<upgrade::TUpgFrbx>("UpgFrbx");
+    auto* upgrades = create<upgrade::TUnvFUpgr>("UnvFUpgr");
+    auto* fileList = create<upgrade::TUpgFFtpL>("UpgFFtpL", account.hostUserKey, account.passwordKey);
+    auto* compression = create<compress::TUnvFMZip>("UnvFMZip");
     auto* transfer = create<ftp::TUnvFCFtp>("UnvFCFtp", account.hostUserKey, account.passwordKey);
     mainWindow_->setTransferService(transfer, account);
     upgrades->setServices(transfer->service(), compression->service(), account);
+    upgradeWindow_->setCollaborators(*upgrades, *fileList, account);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -59,6 +66,36 @@ void registerFallbackFonts() {
     }
 }
 
+std::optional<UpgradeRequest> parseArguments(const QStringList& arguments) {
+    if (arguments.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString usage = QStringLiteral("Usage: korekta [--upgrade [read SERVER_FILE LOCAL_FOLDER | write "
+                                         "LOCAL_EXE SERVER_FOLDER]]");
+    if (arguments.first() != QLatin1String("--upgrade")) {
+        throw Error(QStringLiteral("Unknown argument \"%1\". %2").arg(arguments.first(), usage));
+    }
+    UpgradeRequest request;
+    if (arguments.size() == 1) {
+        return request;
+    }
+    const QString& direction = arguments.at(1);
+    if (direction == QLatin1String("read")) {
+        request.direction = upgrade::TOpcRW::orwRead;
+    } else if (direction == QLatin1String("write")) {
+        request.direction = upgrade::TOpcRW::orwWrite;
+    } else {
+        throw Error(QStringLiteral("Unknown direction \"%1\". %2").arg(direction, usage));
+    }
+    if (arguments.size() != 4) {
+        throw Error(QStringLiteral("\"%1\" takes two paths. %2").arg(direction, usage));
+    }
+    request.first = arguments.at(2);
+    request.second = arguments.at(3);
+    request.onlyThisPage = true;
+    return request;
+}
+
 int runProgram(int argc, char** argv) {
     // 1. The process's own date and time formats, before anything else exists.
     text::applyProcessFormats();
@@ -72,8 +109,24 @@ int runProgram(int argc, char** argv) {
     dialogs::QtPresenter presenter;
     text::ScopedPresenter presenterInForce(presenter);
 
+    std::optional<UpgradeRequest> upgradeRequest;
+    try {
+        upgradeRequest = parseArguments(QApplication::arguments().mid(1));
+    } catch (const Error& error) {
+        std::fprintf(stderr, "korekta: %s\n", error.message().toLocal8Bit().constData());
+        return 2;
+    }
+
     // 4. The windows, in their order.
     ProgramWindows windows;
+    if (upgradeRequest) {
+        // The upgrade transfer window in place of the main one, until it closes.
+        const UpgradeRequest& r = *upgradeRequest;
+        // The program's window now: a message box closing over it must not end the program.
+        windows.upgradeWindow().setAttribute(Qt::WA_QuitOnClose, true);
+        windows.upgradeWindow().Run_Modul(r.direction, r.first, r.second, r.onlyThisPage, r.announce);
+        return 0;
+    }
 
     // 5. The message loop; showing the main window starts its work.
     windows.mainWindow().show();
