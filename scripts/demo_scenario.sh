@@ -77,6 +77,24 @@ pids+=("$!")
 for _ in $(seq 50); do [ -s "$demo/ftp.port" ] && break; sleep 0.1; done
 [ -s "$demo/ftp.port" ] || skip "port 21 cannot be bound: $(tail -n 1 "$demo/ftp.log")"
 
+# A program package sent to the update server and fetched back through
+# korekta-cli with the built-in account: packed into a cabinet beside the
+# executable, uploaded into //Upgrade/Ramplo/, listed, then downloaded into
+# another folder and unpacked there.
+if [ "$check" != --late-click ]; then
+    packages="$demo/packages"
+    mkdir -p "$packages/build"
+    head -c 300000 /dev/urandom > "$packages/build/Ramplo.exe"
+    echo "package: korekta-cli package send $packages/build/Ramplo.exe //Upgrade/Ramplo/"
+    sent=$("$cli" package send "$packages/build/Ramplo.exe" //Upgrade/Ramplo/) || fail "the package was not sent"
+    echo "  on the server: $sent"
+    echo "  korekta-cli package list //Upgrade/Ramplo/: $("$cli" package list //Upgrade/Ramplo/ | tr '\n' ' ')"
+    fetched=$("$cli" package fetch "$sent" "$packages/fetched") || fail "the package was not fetched"
+    echo "  fetched back and unpacked: $fetched"
+    cmp -s "$packages/build/Ramplo.exe" "$fetched" || fail "the fetched program differs from the one sent"
+    echo "  the same bytes as the executable sent"
+fi
+
 listing() { (cd "$ws" && find . -type f -printf '%p\t%s bytes\t%TY-%Tm-%Td %TH:%TM\n' | sort); }
 echo "workstation $ws before:"
 listing
@@ -101,7 +119,7 @@ xdpyinfo >/dev/null 2>&1 || skip "Xvfb cannot start"
 wait_for_window() {
     local found=""
     for _ in $(seq "$2"); do
-        found=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
         [ -n "$found" ] && { echo "$found"; return 0; }
         sleep 0.1
     done
@@ -164,11 +182,32 @@ echo "workstation $ws after:"
 listing
 echo "screenshots: $first $second ($closing)"
 
+# The upgrade transfer window in place of the main one, on its send page:
+# Start packs the executable and sends it with the built-in account.
+QT_QPA_PLATFORM=xcb "$program" --upgrade write "$packages/build/Ramplo.exe" //Upgrade/Okno/ > "$demo/upgrade.log" 2>&1 &
+upgrade_pid=$!
+pids+=("$upgrade_pid")
+upgrade=$(wait_for_window '^UPGRADE RBX\*$' 150 "the upgrade transfer window did not appear")
+sleep 0.5
+upgrade_shot="$demo/screenshots/upgrade_send.png"
+import -window "$upgrade" "$upgrade_shot"
+xdotool mousemove --window "$upgrade" 204 133 click 1
+sent_box=$(wait_for_window '^korekta$' 300 "no message after Start on the send page")
+sleep 0.5
+import -window "$sent_box" "$demo/screenshots/upgrade_sent.png"
+xdotool windowfocus --sync "$sent_box" key Return 2>/dev/null || xdotool key --window "$sent_box" Return
+echo "upgrade window: sent $(ls "$srv/Upgrade/Okno/" 2>/dev/null | tr '\n' ' ')(screenshots: $upgrade_shot, $demo/screenshots/upgrade_sent.png)"
+sleep 0.5
+xdotool mousemove --window "$upgrade" 270 134 click 1 # "Wyjdź" ends the program
+for _ in $(seq 50); do kill -0 "$upgrade_pid" 2>/dev/null || break; sleep 0.1; done
+
 if [ "$check" = --check ]; then
     grep -q NEW "$ws/Produkcja/ps.exe" && grep -q NEW "$ws/Manager/pm.exe" || { echo "check: new builds missing" >&2; exit 1; }
     grep -q '2022' "$ws/Rejestracja/rj.exe" || { echo "check: the current build was replaced" >&2; exit 1; }
     grep -q old "$ws/Produkcja/ps.exx" && grep -q old "$ws/Manager/pm.exx" || { echo "check: backups missing" >&2; exit 1; }
     [ ! -e "$ws/Produkcja/UpdateRB.exe" ] || { echo "check: the updater is still there" >&2; exit 1; }
     [ ! -e "$ws/Rejestracja/rj.exx" ] || { echo "check: a current program was backed up" >&2; exit 1; }
+    [ -s "$srv/Upgrade/Okno/Ramplo.cab" ] || { echo "check: the upgrade window sent nothing" >&2; exit 1; }
+    kill -0 "$upgrade_pid" 2>/dev/null && { echo "check: the upgrade window did not end the program" >&2; exit 1; }
     echo "check: passed"
 fi

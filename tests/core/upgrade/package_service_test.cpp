@@ -1,5 +1,6 @@
 // Program packages: the path rules, and send and fetch against pyftpdlib.
 
+#include "core/upgrade/folder_list_session.h"
 #include "core/upgrade/package_service.h"
 #include "support/ftp_servers.h"
 #include "support/recorders.h"
@@ -105,4 +106,18 @@ TEST_F(Packages, FailuresSendNothingAndNameNothing) {
     EXPECT_EQ(local, QStringLiteral("unchanged"));
     ASSERT_FALSE(presenter.entries.empty());
     EXPECT_EQ(presenter.entries.back().text, QStringLiteral("Brak pliku //Upgrade/none.cab na FTP !"));
+}
+
+TEST(FolderListSession, ListedFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"//Upgrade/X/", "//Upgrade/X/"},
+        {"//Upgrade/X/Prog.cab", "//Upgrade/X/"},
+        {"//Upgrade", "//"},
+        {"Prog.cab", ""},
+        {"", ""},
+    };
+    for (const auto& [text, folder] : cases) {
+        EXPECT_EQ(upgrade::FolderListSession::listedFolder(QString::fromLatin1(text)), QString::fromLatin1(folder))
+            << text;
+    }
 }

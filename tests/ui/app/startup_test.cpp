@@ -1,6 +1,8 @@
+#include "core/text/errors.h"
 #include "ui/app/startup.h"
 #include "ui/app/window_registry.h"
 #include "ui/correction/main_window.h"
+#include "ui/upgrade/upgrade_transfer_window.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -13,8 +15,7 @@ TEST(Startup, CreatesTheWindowsInOrderHiddenAndRegistered) {
     {
         app::ProgramWindows windows;
         const QStringList names = app::registeredWindowNames();
-        ASSERT_FALSE(names.isEmpty());
-        EXPECT_EQ(names.first(), QStringLiteral("Form64"));
+        EXPECT_EQ(names, QStringList({"Form64", "UpgFrbx", "UnvFUpgr", "UpgFFtpL", "UnvFMZip", "UnvFCFtp"}));
         EXPECT_EQ(app::windowAs<correction::TForm64>(QStringLiteral("Form64")), &windows.mainWindow());
         for (const QString& name : names) {
             QWidget* w = app::findWindow(name);
@@ -42,4 +43,42 @@ TEST(Startup, ClosingTheMainWindowEndsTheLoop) {
 TEST(Startup, TahomaIsAvailable) {
     QFont font(QStringLiteral("Tahoma"));
     EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Tahoma"));
+}
+
+TEST(Startup, UpgradeArguments) {
+    using upgrade::TOpcRW;
+    EXPECT_FALSE(app::parseArguments({}).has_value());
+    struct Case {
+        QStringList arguments;
+        TOpcRW direction;
+        QString first, second;
+        bool onlyThisPage;
+    };
+    for (const Case& c : {
+             Case{{"--upgrade"}, TOpcRW::orwALL, "", "", false},
+             Case{{"--upgrade", "read", "//Upgrade/X/Prog.cab", "D:\\pkg"},
+                  TOpcRW::orwRead,
+                  "//Upgrade/X/Prog.cab",
+                  "D:\\pkg",
+                  true},
+             Case{{"--upgrade", "write", "C:\\app\\Prog.exe", "//Upgrade/X/"},
+                  TOpcRW::orwWrite,
+                  "C:\\app\\Prog.exe",
+                  "//Upgrade/X/",
+                  true},
+         }) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const auto request = app::parseArguments(c.arguments);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->direction, c.direction);
+        EXPECT_EQ(request->first, c.first);
+        EXPECT_EQ(request->second, c.second);
+        EXPECT_EQ(request->onlyThisPage, c.onlyThisPage);
+        EXPECT_TRUE(request->announce);
+    }
+    for (const QStringList& wrong :
+         {QStringList{"--upgade"}, QStringList{"--upgrade", "fetch", "a", "b"},
+          QStringList{"--upgrade", "read", "//Upgrade/X/Prog.cab"}, QStringList{"--upgrade", "write", "a", "b", "c"}}) {
+        EXPECT_THROW(app::parseArguments(wrong), Error) << wrong.join(QLatin1Char(' ')).toStdString();
+    }
 }
