@@ -12,8 +12,9 @@ void centreOnScreen(QWidget& window);
 // Shows a service's progress window centred, unless it is showing already.
 void showCentred(QWidget& window);
 
-// The look of the services' progress windows: fixed client size, background
-// RGB 240, 240, 240, black Tahoma 8 point.
+// The look of the program's small fixed windows (the services' progress
+// windows, the upgrade windows): fixed client size, background RGB 240, 240,
+// 240, black Tahoma 8 point.
 void styleProgressWindow(QWidget& window, const QString& title, int width, int height);
 
 } // namespace korekta::dialogs
