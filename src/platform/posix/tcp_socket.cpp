@@ -1,5 +1,7 @@
 #include "platform/tcp_socket.h"
 
+#include "platform/socket_error_text.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -61,61 +63,12 @@ public:
     bool waitReadable(int timeoutMs) override { return fd_ >= 0 && waitFor(fd_, POLLIN, timeoutMs) > 0; }
 
     long read(char* buffer, std::size_t length, int timeoutMs, int& error) override {
-        if (fd_ < 0) {
-            error = sockerr::kNotSocket;
-            return -1;
-        }
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buffer, length, MSG_DONTWAIT);
-            if (n >= 0) {
-                return static_cast<long>(n);
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                error = toWinsock(errno);
-                return -1;
-            }
-            const int rc = waitFor(fd_, POLLIN, timeoutMs);
-            if (rc == 0) {
-                error = sockerr::kTimedOut;
-                return -1;
-            }
-            if (rc < 0) {
-                error = toWinsock(errno);
-                return -1;
-            }
-        }
+        return whenReady(POLLIN, timeoutMs, error, [&] { return ::recv(fd_, buffer, length, MSG_DONTWAIT); });
     }
 
     long write(const char* data, std::size_t length, int timeoutMs, int& error) override {
-        if (fd_ < 0) {
-            error = sockerr::kNotSocket;
-            return -1;
-        }
-        for (;;) {
-            const ssize_t n = ::send(fd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n >= 0) {
-                return static_cast<long>(n);
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                error = toWinsock(errno);
-                return -1;
-            }
-            const int rc = waitFor(fd_, POLLOUT, timeoutMs);
-            if (rc == 0) {
-                error = sockerr::kTimedOut;
-                return -1;
-            }
-            if (rc < 0) {
-                error = toWinsock(errno);
-                return -1;
-            }
-        }
+        return whenReady(POLLOUT, timeoutMs, error,
+                         [&] { return ::send(fd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL); });
     }
 
     bool peerHasClosed() override {
@@ -140,33 +93,44 @@ public:
     }
 
 private:
+    // Runs the non-blocking `call` until it moves something, waiting up to
+    // `timeoutMs` for `event` whenever the connection has nothing or no room.
+    template <class Call> long whenReady(short event, int timeoutMs, int& error, Call call) {
+        if (fd_ < 0) {
+            error = sockerr::kNotSocket;
+            return -1;
+        }
+        for (;;) {
+            const ssize_t n = call();
+            if (n >= 0) {
+                return static_cast<long>(n);
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                error = toWinsock(errno);
+                return -1;
+            }
+            const int rc = waitFor(fd_, event, timeoutMs);
+            if (rc == 0) {
+                error = sockerr::kTimedOut;
+                return -1;
+            }
+            if (rc < 0) {
+                error = toWinsock(errno);
+                return -1;
+            }
+        }
+    }
+
     int fd_;
     Ipv4 peer_;
 };
 
 } // namespace
 
-std::string socketErrorText(int error) {
-    switch (error) {
-    case sockerr::kNotSocket:
-        return "Socket operation on non-socket.";
-    case sockerr::kNetworkUnreachable:
-        return "Network is unreachable.";
-    case sockerr::kConnectionAborted:
-        return "Software caused connection abort.";
-    case sockerr::kConnectionReset:
-        return "Connection reset by peer.";
-    case sockerr::kTimedOut:
-        return "Connection timed out.";
-    case sockerr::kConnectionRefused:
-        return "Connection refused.";
-    case sockerr::kHostUnreachable:
-        return "No route to host.";
-    case sockerr::kHostNotFound:
-        return "Host not found.";
-    default:
-        break;
-    }
+std::string unnamedSocketErrorText(int error) {
     if (error > 10000 && error < 11000) {
         return std::string(std::strerror(error - 10000)) + ".";
     }
@@ -189,11 +153,6 @@ std::optional<Ipv4> resolveIpv4(const std::string& host, int& error) {
     const Ipv4 address = ntohl(reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr);
     ::freeaddrinfo(result);
     return address;
-}
-
-std::string ipv4Text(Ipv4 address) {
-    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
-           std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
 }
 
 std::unique_ptr<TcpSocket> TcpSocket::connect(Ipv4 address, std::uint16_t port, int timeoutMs, int& error,

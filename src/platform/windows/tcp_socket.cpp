@@ -1,5 +1,6 @@
 #include "platform/tcp_socket.h"
 
+#include "platform/socket_error_text.h"
 #include "platform/windows/winsock_init.h"
 
 #include <windows.h>
@@ -34,57 +35,11 @@ public:
     bool waitReadable(int timeoutMs) override { return s_ != INVALID_SOCKET && waitFor(s_, POLLRDNORM, timeoutMs) > 0; }
 
     long read(char* buffer, std::size_t length, int timeoutMs, int& error) override {
-        if (s_ == INVALID_SOCKET) {
-            error = sockerr::kNotSocket;
-            return -1;
-        }
-        const int wanted = int(length > (1u << 30) ? (1u << 30) : length);
-        for (;;) {
-            const int n = ::recv(s_, buffer, wanted, 0);
-            if (n >= 0) {
-                return long(n);
-            }
-            if (lastSocketError() != WSAEWOULDBLOCK) {
-                error = lastSocketError();
-                return -1;
-            }
-            const int rc = waitFor(s_, POLLRDNORM, timeoutMs);
-            if (rc == 0) {
-                error = sockerr::kTimedOut;
-                return -1;
-            }
-            if (rc < 0) {
-                error = lastSocketError() != 0 ? lastSocketError() : sockerr::kConnectionReset;
-                return -1;
-            }
-        }
+        return whenReady(POLLRDNORM, timeoutMs, error, [&] { return ::recv(s_, buffer, clampedLength(length), 0); });
     }
 
     long write(const char* data, std::size_t length, int timeoutMs, int& error) override {
-        if (s_ == INVALID_SOCKET) {
-            error = sockerr::kNotSocket;
-            return -1;
-        }
-        const int wanted = int(length > (1u << 30) ? (1u << 30) : length);
-        for (;;) {
-            const int n = ::send(s_, data, wanted, 0);
-            if (n >= 0) {
-                return long(n);
-            }
-            if (lastSocketError() != WSAEWOULDBLOCK) {
-                error = lastSocketError();
-                return -1;
-            }
-            const int rc = waitFor(s_, POLLWRNORM, timeoutMs);
-            if (rc == 0) {
-                error = sockerr::kTimedOut;
-                return -1;
-            }
-            if (rc < 0) {
-                error = lastSocketError() != 0 ? lastSocketError() : sockerr::kConnectionReset;
-                return -1;
-            }
-        }
+        return whenReady(POLLWRNORM, timeoutMs, error, [&] { return ::send(s_, data, clampedLength(length), 0); });
     }
 
     bool peerHasClosed() override {
@@ -109,33 +64,44 @@ public:
     }
 
 private:
+    // Winsock counts in int: at most 1 GiB a call.
+    static int clampedLength(std::size_t length) { return int(length > (1u << 30) ? (1u << 30) : length); }
+
+    // Runs the non-blocking `call` until it moves something, waiting up to
+    // `timeoutMs` for `event` whenever the connection has nothing or no room.
+    template <class Call> long whenReady(short event, int timeoutMs, int& error, Call call) {
+        if (s_ == INVALID_SOCKET) {
+            error = sockerr::kNotSocket;
+            return -1;
+        }
+        for (;;) {
+            const int n = call();
+            if (n >= 0) {
+                return long(n);
+            }
+            if (lastSocketError() != WSAEWOULDBLOCK) {
+                error = lastSocketError();
+                return -1;
+            }
+            const int rc = waitFor(s_, event, timeoutMs);
+            if (rc == 0) {
+                error = sockerr::kTimedOut;
+                return -1;
+            }
+            if (rc < 0) {
+                error = lastSocketError() != 0 ? lastSocketError() : sockerr::kConnectionReset;
+                return -1;
+            }
+        }
+    }
+
     SOCKET s_;
     Ipv4 peer_;
 };
 
 } // namespace
 
-std::string socketErrorText(int error) {
-    switch (error) {
-    case sockerr::kNotSocket:
-        return "Socket operation on non-socket.";
-    case sockerr::kNetworkUnreachable:
-        return "Network is unreachable.";
-    case sockerr::kConnectionAborted:
-        return "Software caused connection abort.";
-    case sockerr::kConnectionReset:
-        return "Connection reset by peer.";
-    case sockerr::kTimedOut:
-        return "Connection timed out.";
-    case sockerr::kConnectionRefused:
-        return "Connection refused.";
-    case sockerr::kHostUnreachable:
-        return "No route to host.";
-    case sockerr::kHostNotFound:
-        return "Host not found.";
-    default:
-        break;
-    }
+std::string unnamedSocketErrorText(int error) {
     return "Socket error " + std::to_string(error) + ".";
 }
 
@@ -159,11 +125,6 @@ std::optional<Ipv4> resolveIpv4(const std::string& host, int& error) {
     const Ipv4 address = ntohl(reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr);
     ::freeaddrinfo(result);
     return address;
-}
-
-std::string ipv4Text(Ipv4 address) {
-    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
-           std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
 }
 
 std::unique_ptr<TcpSocket> TcpSocket::connect(Ipv4 address, std::uint16_t port, int timeoutMs, int& error,
