@@ -1,9 +1,8 @@
 #pragma once
 
-// Views of the services that show nothing, for tests that run a service
-// without its window.
+// A view of the transfer service that shows nothing, for tests that run the
+// service without its window (the compression service has its own in core).
 
-#include "core/compress/compression_service.h"
 #include "core/ftp/transfer_service.h"
 
 namespace korekta::test {
@@ -15,17 +14,6 @@ public:
     void showPaths(const QString&, const QString&) override {}
     void setGaugeMaximum(std::int32_t) override {}
     void setGaugePosition(std::int32_t) override {}
-    void processPendingEvents() override {}
-};
-
-class SilentCompressionView final : public compress::CompressionView {
-public:
-    void showCompression() override {}
-    void closeCompression() override {}
-    void setEntryText(const QString&) override {}
-    void setRatioText(const QString&) override {}
-    void setBarMaximum(std::int32_t) override {}
-    void setBarPosition(std::int32_t) override {}
     void processPendingEvents() override {}
 };
 

@@ -521,18 +521,6 @@ int zipCommand(const QStringList& args, const Streams& io) {
     return ok ? kOk : kFailed;
 }
 
-// A compression view that shows nothing: the command line prints its own lines.
-class QuietCompressionView final : public compress::CompressionView {
-public:
-    void showCompression() override {}
-    void closeCompression() override {}
-    void setEntryText(const QString&) override {}
-    void setRatioText(const QString&) override {}
-    void setBarMaximum(std::int32_t) override {}
-    void setBarPosition(std::int32_t) override {}
-    void processPendingEvents() override {}
-};
-
 // package [ACCOUNT] send EXE SERVER_FOLDER | fetch SERVER_FILE [LOCAL_FOLDER] | list SERVER_FOLDER
 int package(const QStringList& args, const Streams& io) {
     AccountOptions account;
@@ -555,7 +543,7 @@ int package(const QStringList& args, const Streams& io) {
     ProgressView view(io.err, account.progress);
     ftp::TransferService transfer(builtIn.hostUserKey, builtIn.passwordKey, view);
     const ftp::AccountGiver giveAccount = account.giver(transfer, builtIn);
-    QuietCompressionView quiet;
+    compress::SilentCompressionView quiet; // the command line prints its own lines
     compress::CompressionService compression(quiet);
     upgrade::PackageService packages(transfer, compression, giveAccount);
     if (send) {

@@ -30,6 +30,18 @@ public:
     virtual void processPendingEvents() = 0;
 };
 
+// A view that shows nothing, for callers that report in their own way.
+class SilentCompressionView final : public CompressionView {
+public:
+    void showCompression() override {}
+    void closeCompression() override {}
+    void setEntryText(const QString&) override {}
+    void setRatioText(const QString&) override {}
+    void setBarMaximum(std::int32_t) override {}
+    void setBarPosition(std::int32_t) override {}
+    void processPendingEvents() override {}
+};
+
 // v against m in whole percent: rounded half to even, held to 0..100; a
 // maximum of 0 (or below) is 100 %.
 int percentOf(std::int64_t v, std::int64_t m);

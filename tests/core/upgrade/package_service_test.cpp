@@ -52,7 +52,7 @@ protected:
     test::InstantTicks ticks;
     std::unique_ptr<test::RealFtpServer> server;
     test::SilentTransferView transferView;
-    test::SilentCompressionView compressionView;
+    compress::SilentCompressionView compressionView;
     ftp::TransferService transfer{QStringLiteral("582941"), QStringLiteral("317046"), transferView};
     compress::CompressionService compression{compressionView};
     QTemporaryDir dir;
