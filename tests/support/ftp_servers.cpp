@@ -151,4 +151,9 @@ std::unique_ptr<RealFtpServer> startVsftpd() {
     return std::make_unique<Vsftpd>();
 }
 
+ftp::StoredAccount storedLocalAccount(const QString& user, const QString& password) {
+    return {ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKeyHostUser), ftp::StoreScrambled(user, kKeyHostUser),
+            ftp::StoreScrambled(password, kKeyPassword), kKeyHostUser, kKeyPassword};
+}
+
 } // namespace korekta::test

@@ -3,6 +3,8 @@
 // Real FTP servers for the tests, on 127.0.0.1 with a free port, a user and
 // password and a temporary root, stopped when the object goes.
 
+#include "core/ftp/account.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,5 +41,15 @@ protected:
 std::unique_ptr<RealFtpServer> startPyFtpd(const QString& fault = {});
 // vsftpd, which needs root to add its local user; LIST only, no MLSD.
 std::unique_ptr<RealFtpServer> startVsftpd();
+
+// The two keys the tests store accounts with.
+inline const QString kKeyHostUser = QStringLiteral("582941");
+inline const QString kKeyPassword = QStringLiteral("317046");
+// 127.0.0.1 with `user` and `password`, in the stored form under those keys.
+ftp::StoredAccount storedLocalAccount(const QString& user, const QString& password);
+// The server's own account, stored so.
+inline ftp::StoredAccount storedAccountOf(const RealFtpServer& server) {
+    return storedLocalAccount(server.user(), server.password());
+}
 
 } // namespace korekta::test

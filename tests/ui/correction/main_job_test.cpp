@@ -41,9 +41,6 @@ using test::writeFile;
 
 namespace {
 
-const QString kKey1 = QStringLiteral("582941");
-const QString kKey2 = QStringLiteral("317046");
-
 class MainJob : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,9 +48,7 @@ protected:
         ASSERT_TRUE(server->started()) << server->why().toStdString();
         transfer.FTP1.Port = server->port();
         transfer.FTP1.TimeLimitMs = 10000;
-        ftp::StoredAccount account{ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKey1),
-                                   ftp::StoreScrambled(server->user(), kKey1),
-                                   ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2};
+        ftp::StoredAccount account = test::storedAccountOf(*server);
         form.setTransferService(&transfer, account);
         previousTemp = qgetenv("TEMP");
         qputenv("TEMP", QFile::encodeName(temp.path()));
@@ -89,7 +84,7 @@ protected:
     QString address;
     std::array<QString, 3> exe;
     QByteArray previousTemp;
-    ftp::TUnvFCFtp transfer{kKey1, kKey2};
+    ftp::TUnvFCFtp transfer{test::kKeyHostUser, test::kKeyPassword};
     TForm64 form;
 };
 
@@ -134,9 +129,7 @@ TEST_F(MainJob, RowsMissingForAProgramOrTheAddress) {
     EXPECT_FALSE(form.isConIP);
     EXPECT_EQ(form.ProdFLL, windowsPath(exe[0]));
     TForm64 fresh;
-    fresh.setTransferService(&transfer, {ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKey1),
-                                         ftp::StoreScrambled(server->user(), kKey1),
-                                         ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2});
+    fresh.setTransferService(&transfer, test::storedAccountOf(*server));
     publishRegister({{QStringLiteral("10.9.9.9"), kSys[0], registerPath(exe[0])}});
     dialogs::guarded([&] { fresh.FormShow(); });
     EXPECT_EQ((QStringList{fresh.L_Prod->text(), fresh.L_Mang->text(), fresh.L_Rejs->text()}),
@@ -279,9 +272,7 @@ TEST_F(MainJob, ClicksAreIgnoredDuringTheWindowsOwnTransfer) {
     writeFile(QDir(velmar).filePath(QStringLiteral("p2.exe")), QByteArray(2 * 1024 * 1024, 'n'));
     publishRegister(allRows());
     // Shown without its own start of the cycle: the test drives FormShow itself.
-    ftp::StoredAccount account{ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKey1),
-                               ftp::StoreScrambled(server->user(), kKey1),
-                               ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2};
+    ftp::StoredAccount account = test::storedAccountOf(*server);
     form.setTransferService(nullptr, {});
     form.show();
     form.setTransferService(&transfer, account);
@@ -318,9 +309,7 @@ TEST_F(MainJob, ARefreshThatChangesNothingRepaintsNothing) {
         label->installEventFilter(&counter);
     }
     // On screen, without the window starting a cycle of its own.
-    const ftp::StoredAccount account{ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKey1),
-                                     ftp::StoreScrambled(server->user(), kKey1),
-                                     ftp::StoreScrambled(server->password(), kKey2), kKey1, kKey2};
+    const ftp::StoredAccount account = test::storedAccountOf(*server);
     form.setTransferService(nullptr, {});
     form.QWidget::show();
     form.setTransferService(&transfer, account);

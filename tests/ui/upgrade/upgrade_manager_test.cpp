@@ -32,14 +32,10 @@ TEST(UpgradeManager, LayoutAndBothDirections) {
     QDir().mkpath(server->root() + QStringLiteral("/Upgrade"));
     test::RecordingPresenter presenter;
     test::InstantTicks ticks;
-    const QString k1 = QStringLiteral("582941");
-    const QString k2 = QStringLiteral("317046");
-    ftp::TUnvFCFtp transfer(k1, k2);
+    ftp::TUnvFCFtp transfer(test::kKeyHostUser, test::kKeyPassword);
     transfer.FTP1.Port = server->port();
     compress::TUnvFMZip compression;
-    window.setServices(transfer.service(), compression.service(),
-                       {ftp::StoreScrambled(QStringLiteral("127.0.0.1"), k1), ftp::StoreScrambled(server->user(), k1),
-                        ftp::StoreScrambled(server->password(), k2), k1, k2});
+    window.setServices(transfer.service(), compression.service(), test::storedAccountOf(*server));
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("Ramplo.exe"));
     test::writeFile(exe, QByteArray("ramplo ").repeated(30000));

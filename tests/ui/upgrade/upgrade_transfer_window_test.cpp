@@ -35,9 +35,6 @@ using upgrade::TOpcRW;
 
 namespace {
 
-const QString kKeyHostUser = QStringLiteral("582941");
-const QString kKeyPassword = QStringLiteral("317046");
-
 // Runs `act` once the modal loop that starts next is running; a window that
 // is still modal ten seconds later is closed, so a failed test cannot hang.
 void whenModal(std::function<void()> act) {
@@ -72,12 +69,9 @@ QStringList visibleTabs(const QTabWidget& tabs) {
 // the list window around it, the account pointing at `server` (or nowhere).
 struct Workbench {
     explicit Workbench(const test::RealFtpServer* server = nullptr)
-        : transfer(kKeyHostUser, kKeyPassword), fileList(kKeyHostUser, kKeyPassword) {
-        const QString user = server != nullptr ? server->user() : QStringLiteral("nobody");
-        const QString password = server != nullptr ? server->password() : QStringLiteral("none");
-        account = {ftp::StoreScrambled(QStringLiteral("127.0.0.1"), kKeyHostUser),
-                   ftp::StoreScrambled(user, kKeyHostUser), ftp::StoreScrambled(password, kKeyPassword), kKeyHostUser,
-                   kKeyPassword};
+        : transfer(test::kKeyHostUser, test::kKeyPassword), fileList(test::kKeyHostUser, test::kKeyPassword) {
+        account = server != nullptr ? test::storedAccountOf(*server)
+                                    : test::storedLocalAccount(QStringLiteral("nobody"), QStringLiteral("none"));
         if (server != nullptr) {
             transfer.FTP1.Port = server->port();
             fileList.FTP1.Port = server->port();
@@ -434,7 +428,7 @@ TEST(FtpFileListWindow, FailuresRaiseBeforeTheShow) {
     Workbench bench(server.get());
     auto& list = bench.fileList;
     const ftp::StoredAccount& a = bench.account;
-    const QString wrongPassword = ftp::StoreScrambled(QStringLiteral("wrong"), kKeyPassword);
+    const QString wrongPassword = ftp::StoreScrambled(QStringLiteral("wrong"), test::kKeyPassword);
     whenModal([] {}); // only the guard against a show
     EXPECT_ANY_THROW(list.Run_Modul(QStringLiteral("//Upgrade/"), a.host, a.user, wrongPassword));
     EXPECT_FALSE(list.sessionOpen());
