@@ -37,17 +37,13 @@ TUpgFFtpL::TUpgFFtpL(QString hostUserKey, QString passwordKey, QWidget* parent)
 
 TUpgFFtpL::~TUpgFFtpL() = default;
 
-void TUpgFFtpL::openAndList(const QString& FldFtp, const QString& FHst, const QString& FUsr, const QString& FPss) {
+void TUpgFFtpL::Run_Modul(const QString& FldFtp, const QString& FHst, const QString& FUsr, const QString& FPss) {
     LBx->clear();
     ChosenPath.clear();
     Folder = FolderListSession::listedFolder(FldFtp);
+    SessionScope scope(session_);
     session_.open(FHst, FUsr, FPss);
     LBx->addItems(session_.names(Folder));
-}
-
-void TUpgFFtpL::Run_Modul(const QString& FldFtp, const QString& FHst, const QString& FUsr, const QString& FPss) {
-    SessionScope scope(session_);
-    openAndList(FldFtp, FHst, FUsr, FPss);
     dialogs::centreOnScreen(*this);
     exec();
 }

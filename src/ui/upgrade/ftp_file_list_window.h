@@ -29,8 +29,6 @@ public:
     // when it closes. A failure to connect or to list raises before anything
     // is shown, with no session left open.
     void Run_Modul(const QString& FldFtp, const QString& FHst, const QString& FUsr, const QString& FPss);
-    // The first part of Run_Modul: the session opened and the list filled.
-    void openAndList(const QString& FldFtp, const QString& FHst, const QString& FUsr, const QString& FPss);
 
     bool sessionOpen() const { return session_.isOpen(); }
 

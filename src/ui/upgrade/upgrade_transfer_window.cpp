@@ -52,11 +52,6 @@ dialogs::ButtonEdit* buttonEdit(QWidget* page, const char* name, const QRect& ge
     return edit;
 }
 
-// The program's own folder as the file dialogs take it.
-QString programFolderNative() {
-    return QCoreApplication::applicationDirPath();
-}
-
 } // namespace
 
 TUpgFrbx::TUpgFrbx(QWidget* parent)
@@ -194,7 +189,7 @@ void TUpgFrbx::FormShow() {
         PgOdbNad->setTabEnabled(hidden, false);
     }
     if (!RunMd || OpRW == TOpcRW::orwALL) {
-        OpenDlg->setDirectory(programFolderNative());
+        OpenDlg->setDirectory(QCoreApplication::applicationDirPath());
         Ed_OdbKatLoc->setText(PackageService::programFolder());
         Ed_OdbPlkFtp->setText(kUpgradeFolder);
         Ed_NadKatFtp->setText(kUpgradeFolder);
